@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/core/io_device.h"
+
+#include <cstdint>
+
+namespace platform {
+
+// An entry of the interrupt vector table: the far address of a handler, here
+// a function with its context. Comparable, so a program can save a vector and
+// later check or restore it.
+struct InterruptVector {
+	void (*handler)(void* context) = nullptr;
+	void* context = nullptr;
+
+	explicit operator bool() const { return handler != nullptr; }
+	void operator()() const { handler(context); }
+	bool operator==(const InterruptVector&) const = default;
+};
+
+// The master interrupt controller (8259A) as far as the PC's timer needs it:
+// a request bit per line that holds one pending request, an in-service bit
+// set when the processor takes the interrupt, the mask register (21h) and
+// the non-specific end-of-interrupt command (20h on port 20h).
+class Pic : public IoDevice {
+public:
+	static constexpr std::uint16_t kCommandPort = 0x20;
+	static constexpr std::uint16_t kMaskPort = 0x21;
+	static constexpr std::uint8_t kEndOfInterrupt = 0x20;
+
+	void Raise(int line) { request_ |= static_cast<std::uint8_t>(1u << line); }
+
+	// The line the processor would take now, or -1. A line waits while it or
+	// a line of higher priority is in service.
+	int Deliverable() const;
+	// The processor takes the interrupt: request becomes in-service.
+	void Acknowledge(int line);
+
+	std::uint8_t In8(std::uint16_t port) override;
+	void Out8(std::uint16_t port, std::uint8_t value) override;
+
+	bool InService(int line) const { return (in_service_ >> line) & 1; }
+
+private:
+	std::uint8_t request_ = 0;
+	std::uint8_t in_service_ = 0;
+	std::uint8_t mask_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/core/time.h"
+
+#include <cstdint>
+
+namespace platform {
+
+// A device on the PC's I/O bus. 16-bit accesses are two byte accesses, low
+// byte at the port and high byte at port + 1, unless the device decodes the
+// word cycle itself (the GF1 data port does).
+class IoDevice {
+public:
+	virtual ~IoDevice() = default;
+	virtual std::uint8_t In8(std::uint16_t port) = 0;
+	virtual void Out8(std::uint16_t port, std::uint8_t value) = 0;
+
+	virtual std::uint16_t In16(std::uint16_t port)
+	{
+		const std::uint8_t low = In8(port);
+		return static_cast<std::uint16_t>(low | (In8(static_cast<std::uint16_t>(port + 1)) << 8));
+	}
+	virtual void Out16(std::uint16_t port, std::uint16_t value)
+	{
+		Out8(port, static_cast<std::uint8_t>(value));
+		Out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+	}
+};
+
+// A device whose state changes with time. The clock asks each for the instant
+// of its next event and runs the events in time order.
+class TimedDevice {
+public:
+	virtual ~TimedDevice() = default;
+	// Instant of the next event, or kNever.
+	virtual EmuTime NextEventTime() const = 0;
+	// Runs the event due at instant `at` (the clock's current time).
+	virtual void RunEvent(EmuTime at) = 0;
+
+	static constexpr EmuTime kNever = INT64_MAX;
+};
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#include "platform/core/pit.h"
+
+namespace platform {
+
+std::uint8_t Pit::In8(std::uint16_t)
+{
+	// The program never reads the counter back; a read shows the bus.
+	return 0xFF;
+}
+
+void Pit::Out8(std::uint16_t port, std::uint8_t value)
+{
+	if (port == kModePort) {
+		// Only channel 0 with low-then-high access is modelled. A mode byte
+		// stops the count until the new divisor is complete.
+		if ((value >> 6) == 0) {
+			counting_ = false;
+			low_byte_next_ = true;
+		}
+		return;
+	}
+	if (port != kChannel0Port) {
+		return;
+	}
+	if (low_byte_next_) {
+		low_byte_ = value;
+		low_byte_next_ = false;
+		return;
+	}
+	low_byte_next_ = true;
+	const std::uint32_t written = static_cast<std::uint32_t>(low_byte_ | (value << 8));
+	divisor_ = written == 0 ? 65536 : written;
+	origin_ = now_ ? *now_ : 0;
+	edges_done_ = 0;
+	counting_ = true;
+	if (on_divisor_) {
+		on_divisor_(divisor_);
+	}
+}
+
+EmuTime Pit::NextEventTime() const
+{
+	if (!counting_) {
+		return kNever;
+	}
+	return TickTime(origin_, edges_done_ + 1, kInputHz, divisor_);
+}
+
+void Pit::RunEvent(EmuTime)
+{
+	++edges_done_;
+	pic_.Raise(0);
+}
+
+} // namespace platform

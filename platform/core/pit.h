@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/core/interrupts.h"
+#include "platform/core/io_device.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Channel 0 of the 8253/8254 interval timer, wired to IRQ 0. The program
+// writes a mode byte to 43h and then the divisor to 40h, low byte first
+// (access mode 3). In the square-wave mode the PC uses, the output rises
+// once per divisor input clocks, and each rising edge requests IRQ 0.
+class Pit : public IoDevice, public TimedDevice {
+public:
+	static constexpr std::int64_t kInputHz = 1193182;
+	static constexpr std::uint16_t kChannel0Port = 0x40;
+	static constexpr std::uint16_t kModePort = 0x43;
+
+	explicit Pit(Pic& pic) : pic_(pic) {}
+
+	std::uint8_t In8(std::uint16_t port) override;
+	void Out8(std::uint16_t port, std::uint8_t value) override;
+
+	EmuTime NextEventTime() const override;
+	void RunEvent(EmuTime at) override;
+
+	// Divisor of channel 0; 0 written stands for 65536.
+	std::uint32_t Divisor() const { return divisor_; }
+	// Called with the new divisor when the program loads one.
+	void SetDivisorListener(std::function<void(std::uint32_t)> listener) { on_divisor_ = std::move(listener); }
+	// The current instant, needed when a new divisor starts counting.
+	void SetTimeSource(const EmuTime* now) { now_ = now; }
+
+private:
+	Pic& pic_;
+	const EmuTime* now_ = nullptr;
+	std::uint32_t divisor_ = 65536;
+	EmuTime origin_ = 0;
+	std::int64_t edges_done_ = 0;
+	bool counting_ = true;
+	bool low_byte_next_ = true;
+	std::uint8_t low_byte_ = 0;
+	std::function<void(std::uint32_t)> on_divisor_;
+};
+
+} // namespace platform

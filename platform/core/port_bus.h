@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/core/io_device.h"
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+// The I/O address space: each port is claimed by at most one device. A read
+// of an unclaimed port sees the floating bus (FFh); a write goes nowhere.
+class PortBus {
+public:
+	PortBus();
+	void Claim(std::uint16_t first, std::uint16_t count, IoDevice* device);
+
+	std::uint8_t In8(std::uint16_t port) const;
+	std::uint16_t In16(std::uint16_t port) const;
+	void Out8(std::uint16_t port, std::uint8_t value) const;
+	void Out16(std::uint16_t port, std::uint16_t value) const;
+
+private:
+	std::array<IoDevice*, 65536> handlers_{};
+};
+
+} // namespace platform

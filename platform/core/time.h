@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Emulated time in picoseconds since power-on. Integer, so two runs with the
+// same inputs reach every instant identically; 63 bits last for 106 days.
+using EmuTime = std::int64_t;
+
+inline constexpr EmuTime kPicosPerSecond = 1'000'000'000'000;
+inline constexpr EmuTime kPicosPerMilli = 1'000'000'000;
+inline constexpr EmuTime kPicosPerMicro = 1'000'000;
+
+// What one port read costs: one ISA bus cycle, about a microsecond.
+inline constexpr EmuTime kBusCycle = kPicosPerMicro;
+
+// Instant of tick n of a clock of rate_num / rate_den ticks per second that
+// started at origin. Computed from the tick number, not by summing periods,
+// so a clock of any rate never drifts.
+constexpr EmuTime TickTime(EmuTime origin, std::int64_t n, std::int64_t rate_num,
+                           std::int64_t rate_den = 1)
+{
+	const __int128 picos = static_cast<__int128>(n) * kPicosPerSecond * rate_den;
+	return origin + static_cast<EmuTime>(picos / rate_num);
+}
+
+// Number of whole ticks of that clock that have happened by instant t.
+constexpr std::int64_t TicksBy(EmuTime origin, EmuTime t, std::int64_t rate_num,
+                               std::int64_t rate_den = 1)
+{
+	if (t < origin) {
+		return 0;
+	}
+	const __int128 ticks = static_cast<__int128>(t - origin) * rate_num /
+	                       (static_cast<__int128>(kPicosPerSecond) * rate_den);
+	return static_cast<std::int64_t>(ticks);
+}
+
+constexpr double ToSeconds(EmuTime t)
+{
+	return static_cast<double>(t) / static_cast<double>(kPicosPerSecond);
+}
+
+constexpr EmuTime FromSeconds(double seconds)
+{
+	return static_cast<EmuTime>(seconds * static_cast<double>(kPicosPerSecond) + 0.5);
+}
+
+} // namespace platform

@@ -1,0 +1,294 @@
+#include "platform/pc.h"
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Low memory below this segment belongs to DOS itself and its drivers.
+constexpr std::uint16_t kFirstFreeSegment = 0x0800;
+constexpr std::uint8_t kTimerVector = 0x08;
+constexpr std::uint8_t kFirstIrqVector = 0x08;
+
+// DOS error codes returned in AX.
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t kInvalidFunction = 1;
+
+} // namespace
+
+Pc::Pc(PcConfig config)
+    : config_(std::move(config)),
+      pit_(pic_),
+      files_(config_.current_directory),
+      memory_(kFirstFreeSegment, config_.memory_top_segment),
+      ram_(0xA0000, 0)
+{
+	vga_ = std::make_unique<Vga>(clock_);
+	gf1_ = std::make_unique<Gf1>(clock_);
+	video_bios_ = std::make_unique<VideoBios>(*this);
+
+	bus_.Claim(Pic::kCommandPort, 2, &pic_);
+	bus_.Claim(Pit::kChannel0Port, 4, &pit_);
+	bus_.Claim(Keyboard::kDataPort, 1, &keyboard_);
+	bus_.Claim(0x3C0, 0x10, vga_.get());
+	bus_.Claim(0x3D4, 2, vga_.get());
+	bus_.Claim(0x3DA, 1, vga_.get());
+	bus_.Claim(Gf1::kBase, 0x10, gf1_.get());
+	bus_.Claim(Gf1::kBase + 0x100, 0x10, gf1_.get());
+
+	// Ties at one instant run in this order: the timer first, then the
+	// keyboard, the display and the sound card.
+	clock_.Attach(&pit_);
+	clock_.Attach(&keyboard_);
+	clock_.Attach(vga_.get());
+	clock_.Attach(gf1_.get());
+	clock_.SetListener(this);
+
+	pit_.SetTimeSource(&clock_.now_ref());
+	pit_.SetDivisorListener([this](std::uint32_t divisor) {
+		if (observer_) {
+			observer_->OnTimerDivisor(clock_.Now(), divisor);
+		}
+	});
+	vectors_[kTimerVector] = InterruptVector{&Pc::BiosTimerHandler, this};
+	video_bios_->SetMode(0x03);
+}
+
+Pc::~Pc() = default;
+
+void Pc::Out8(std::uint16_t port, std::uint8_t value)
+{
+	bus_.Out8(port, value);
+}
+
+void Pc::Out16(std::uint16_t port, std::uint16_t value)
+{
+	bus_.Out16(port, value);
+}
+
+std::uint8_t Pc::In8(std::uint16_t port)
+{
+	clock_.AdvanceBy(kBusCycle);
+	return bus_.In8(port);
+}
+
+std::uint16_t Pc::In16(std::uint16_t port)
+{
+	clock_.AdvanceBy(kBusCycle);
+	return bus_.In16(port);
+}
+
+void Pc::VideoStore8(std::uint16_t offset, std::uint8_t value)
+{
+	vga_->WriteMemory(0xA0000u + offset, value);
+}
+
+void Pc::VideoStore16(std::uint16_t offset, std::uint16_t value)
+{
+	VideoStore8(offset, static_cast<std::uint8_t>(value));
+	VideoStore8(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+void Pc::VideoStore32(std::uint16_t offset, std::uint32_t value)
+{
+	VideoStore16(offset, static_cast<std::uint16_t>(value));
+	VideoStore16(static_cast<std::uint16_t>(offset + 2), static_cast<std::uint16_t>(value >> 16));
+}
+
+std::uint8_t Pc::VideoLoad8(std::uint16_t offset)
+{
+	return vga_->ReadMemory(0xA0000u + offset);
+}
+
+void Pc::EnableInterrupts()
+{
+	interrupt_flag_ = true;
+	DeliverInterrupts();
+}
+
+void Pc::SetVector(std::uint8_t number, InterruptVector vector)
+{
+	vectors_[number] = vector;
+	if (observer_) {
+		observer_->OnVectorChange(clock_.Now(), number);
+	}
+}
+
+void Pc::DeliverInterrupts()
+{
+	// The processor takes a request only with the flag set; the handler runs
+	// with it clear, and its IRET sets it again.
+	while (interrupt_flag_) {
+		const int line = pic_.Deliverable();
+		if (line < 0) {
+			return;
+		}
+		pic_.Acknowledge(line);
+		const InterruptVector vector = vectors_[kFirstIrqVector + line];
+		interrupt_flag_ = false;
+		if (vector) {
+			vector();
+		} else {
+			bus_.Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+		}
+		interrupt_flag_ = true;
+	}
+}
+
+void Pc::BiosTimerHandler(void* context)
+{
+	auto* pc = static_cast<Pc*>(context);
+	++pc->bios_ticks_;
+	pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+}
+
+void Pc::BiosSetMode(std::uint8_t mode)
+{
+	video_bios_->SetMode(mode);
+	if (observer_) {
+		observer_->OnModeSet(clock_.Now(), mode);
+	}
+}
+
+void Pc::BiosLoadDac(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb)
+{
+	video_bios_->LoadDacBlock(first, count, rgb);
+}
+
+void Pc::BiosWait(std::uint32_t microseconds)
+{
+	EnableInterrupts();
+	clock_.AdvanceBy(static_cast<EmuTime>(microseconds) * kPicosPerMicro);
+}
+
+bool Pc::BiosKeyWaiting()
+{
+	EnableInterrupts();
+	return keyboard_.BufferHasKey();
+}
+
+std::uint16_t Pc::BiosReadKey()
+{
+	const bool caller_flag = interrupt_flag_;
+	EnableInterrupts();
+	while (!keyboard_.BufferHasKey()) {
+		if (!keyboard_.MoreInputPossible()) {
+			throw MachineStop("the program waits for a key, and no more keys will come");
+		}
+		clock_.AdvanceTo(clock_.NextEventTime());
+	}
+	const std::uint16_t word = keyboard_.PopBuffer();
+	if (observer_) {
+		observer_->OnKeyRead(clock_.Now(), static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
+	}
+	interrupt_flag_ = caller_flag;
+	return word;
+}
+
+void Pc::DosPrint(const char* text)
+{
+	std::string shown;
+	for (const char* p = text; *p != '$'; ++p) {
+		const int row = video_bios_->CursorRow();
+		video_bios_->Teletype(static_cast<std::uint8_t>(*p));
+		shown += *p;
+		// Mirror the screen's 80-column wrap on the terminal.
+		if (video_bios_->CursorRow() != row && *p != '\n' && *p != '\r') {
+			shown += '\n';
+		}
+	}
+	const std::string utf8 = Cp437ToUtf8(shown);
+	if (config_.print_to_stdout) {
+		std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+		std::fflush(stdout);
+	}
+	if (observer_) {
+		std::string raw;
+		for (const char* p = text; *p != '$'; ++p) {
+			raw += *p;
+		}
+		observer_->OnPrint(clock_.Now(), Cp437ToUtf8(raw));
+	}
+}
+
+DosResult Pc::DosOpen(const char* name, std::uint8_t access)
+{
+	const std::string dos_name(name);
+	const std::optional<std::uint16_t> handle =
+	    (access & 0x07) == 0 ? files_.Open(dos_name) : std::nullopt;
+	if (observer_) {
+		observer_->OnOpen(clock_.Now(), Cp437ToUtf8(dos_name), handle.has_value());
+	}
+	if (!handle) {
+		return DosResult{kFileNotFound, true};
+	}
+	return DosResult{*handle, false};
+}
+
+DosResult Pc::DosRead(std::uint16_t handle, void* buffer, std::uint16_t count)
+{
+	const auto read = files_.Read(handle, buffer, count);
+	return read ? DosResult{*read, false} : DosResult{kInvalidHandle, true};
+}
+
+DosResult Pc::DosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset)
+{
+	const auto position = files_.Seek(handle, origin, offset);
+	if (!position) {
+		return DosResult{kInvalidFunction, true};
+	}
+	return DosResult{static_cast<std::uint16_t>(*position), false, static_cast<std::uint16_t>(*position >> 16)};
+}
+
+DosResult Pc::DosClose(std::uint16_t handle)
+{
+	return files_.Close(handle) ? DosResult{} : DosResult{kInvalidHandle, true};
+}
+
+DosResult Pc::DosAllocate(std::uint16_t paragraphs)
+{
+	const DosMemory::Result result = memory_.Allocate(paragraphs);
+	if (result.error) {
+		return DosResult{result.error, true, result.largest};
+	}
+	return DosResult{result.segment, false};
+}
+
+DosResult Pc::DosFree(std::uint16_t segment)
+{
+	const DosMemory::Result result = memory_.Free(segment);
+	return result.error ? DosResult{result.error, true} : DosResult{};
+}
+
+DosResult Pc::DosResize(std::uint16_t segment, std::uint16_t paragraphs)
+{
+	const DosMemory::Result result = memory_.Resize(segment, paragraphs);
+	if (result.error) {
+		return DosResult{result.error, true, result.largest};
+	}
+	return DosResult{segment, false};
+}
+
+void Pc::DosTerminate(std::uint8_t code)
+{
+	if (config_.print_to_stdout && video_bios_->CursorColumn() != 0) {
+		std::fputc('\n', stdout);
+		std::fflush(stdout);
+	}
+	if (observer_) {
+		observer_->OnExit(clock_.Now(), code);
+	}
+	throw ProgramExit{code};
+}
+
+std::uint8_t* Pc::Memory(std::uint16_t segment)
+{
+	if (segment >= 0xA000) {
+		return nullptr;
+	}
+	return ram_.data() + static_cast<std::size_t>(segment) * 16;
+}
+
+} // namespace platform
