@@ -8,6 +8,9 @@ namespace platform {
 // same inputs reach every instant identically; 63 bits last for 106 days.
 using EmuTime = std::int64_t;
 
+// Wide enough for tick numbers times picoseconds.
+__extension__ typedef __int128 WideInt;
+
 inline constexpr EmuTime kPicosPerSecond = 1'000'000'000'000;
 inline constexpr EmuTime kPicosPerMilli = 1'000'000'000;
 inline constexpr EmuTime kPicosPerMicro = 1'000'000;
@@ -21,7 +24,7 @@ inline constexpr EmuTime kBusCycle = kPicosPerMicro;
 constexpr EmuTime TickTime(EmuTime origin, std::int64_t n, std::int64_t rate_num,
                            std::int64_t rate_den = 1)
 {
-	const __int128 picos = static_cast<__int128>(n) * kPicosPerSecond * rate_den;
+	const WideInt picos = static_cast<WideInt>(n) * kPicosPerSecond * rate_den;
 	return origin + static_cast<EmuTime>(picos / rate_num);
 }
 
@@ -32,8 +35,8 @@ constexpr std::int64_t TicksBy(EmuTime origin, EmuTime t, std::int64_t rate_num,
 	if (t < origin) {
 		return 0;
 	}
-	const __int128 ticks = static_cast<__int128>(t - origin) * rate_num /
-	                       (static_cast<__int128>(kPicosPerSecond) * rate_den);
+	const WideInt ticks = static_cast<WideInt>(t - origin) * rate_num /
+	                       (static_cast<WideInt>(kPicosPerSecond) * rate_den);
 	return static_cast<std::int64_t>(ticks);
 }
 

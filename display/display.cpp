@@ -1,0 +1,147 @@
+#include "display/display.h"
+
+#include "display/vga_ports.h"
+
+#include <array>
+#include <utility>
+
+namespace display {
+namespace {
+
+// CRT controller timing of the 360x480 mode: 28 MHz dot clock, 112
+// character clocks per line, 527 lines per frame, 480 displayed.
+constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 17> Crtc360Table = {{
+    {0x00, 0x6B}, // Horizontal Total
+    {0x01, 0x59}, // Horizontal Display End
+    {0x02, 0x5A}, // Start Horizontal Blanking
+    {0x03, 0x8E}, // End Horizontal Blanking
+    {0x04, 0x5E}, // Start Horizontal Retrace
+    {0x05, 0x8A}, // End Horizontal Retrace
+    {0x06, 0x0D}, // Vertical Total
+    {0x07, 0x3E}, // Overflow
+    {0x09, 0x40}, // Maximum Scan Line
+    {0x10, 0xEA}, // Vertical Retrace Start
+    {0x11, 0xAC}, // Vertical Retrace End (sets the write protect again)
+    {0x12, 0xDF}, // Vertical Display End
+    {0x13, 0x2D}, // Offset
+    {0x14, 0x00}, // Underline Location
+    {0x15, 0xE7}, // Start Vertical Blanking
+    {0x16, 0x06}, // End Vertical Blanking
+    {0x17, 0xE3}, // Mode Control
+}};
+
+constexpr std::uint16_t Page360Bytes = 43200;
+
+std::uint16_t IndexedValue(std::uint8_t index, std::uint8_t value)
+{
+	return static_cast<std::uint16_t>(index | (value << 8));
+}
+
+} // namespace
+
+void Display::WriteSequencer(std::uint8_t index, std::uint8_t value)
+{
+	pc_.Out16(SequencerIndexPort, IndexedValue(index, value));
+}
+
+void Display::SetMapMask(std::uint8_t planes)
+{
+	WriteSequencer(SequencerMapMask, planes);
+}
+
+void Display::WriteCrtc(std::uint8_t index, std::uint8_t value)
+{
+	pc_.Out16(CrtcIndexPort, IndexedValue(index, value));
+}
+
+std::uint8_t Display::ReadCrtc(std::uint8_t index)
+{
+	pc_.Out8(CrtcIndexPort, index);
+	return pc_.In8(CrtcDataPort);
+}
+
+void Display::SetMode360x480()
+{
+	pc_.BiosSetMode(0x13);
+	WriteSequencer(SequencerMemoryMode, 0x06);
+	SetMapMask(0x0F);
+	for (std::uint32_t offset = 0; offset < Page360Bytes; offset += 4) {
+		pc_.VideoStore32(static_cast<std::uint16_t>(offset), 0);
+	}
+	WriteSequencer(SequencerReset, 0x01);
+	pc_.Out8(MiscOutputPort, 0xE7);
+	WriteSequencer(SequencerReset, 0x03);
+	const std::uint8_t retrace_end = ReadCrtc(CrtcVerticalRetraceEnd);
+	WriteCrtc(CrtcVerticalRetraceEnd, static_cast<std::uint8_t>(retrace_end & 0x7F));
+	for (const auto& [index, value] : Crtc360Table) {
+		WriteCrtc(index, value);
+	}
+}
+
+void Display::SetUnchained400()
+{
+	WriteSequencer(SequencerMemoryMode, 0x06);
+	SetMapMask(0x0F);
+	WriteCrtc(CrtcUnderlineLocation, 0x00);
+	WriteCrtc(CrtcModeControl, 0xE3);
+	const std::uint8_t scan_line = ReadCrtc(CrtcMaximumScanLine);
+	WriteCrtc(CrtcMaximumScanLine, static_cast<std::uint8_t>(scan_line & 0xE0));
+}
+
+void Display::SetUnchained200()
+{
+	WriteSequencer(SequencerMemoryMode, 0x06);
+	SetMapMask(0x0F);
+	WriteCrtc(CrtcUnderlineLocation, 0x00);
+	WriteCrtc(CrtcModeControl, 0xE3);
+	WriteCrtc(CrtcMaximumScanLine, ReadCrtc(CrtcMaximumScanLine));
+}
+
+void Display::ClearPlanes()
+{
+	SetMapMask(0x0F);
+	std::uint16_t offset = 0;
+	for (std::uint32_t i = 0; i < Page360Bytes; ++i) {
+		pc_.VideoStore16(offset, 0);
+		offset = static_cast<std::uint16_t>(offset + 2);
+	}
+}
+
+void Display::WaitRetraceStart()
+{
+	while (pc_.In8(InputStatus1Port) & VerticalRetraceBit) {
+	}
+	while (!(pc_.In8(InputStatus1Port) & VerticalRetraceBit)) {
+	}
+}
+
+void Display::WaitRetraceEnd()
+{
+	while (!(pc_.In8(InputStatus1Port) & VerticalRetraceBit)) {
+	}
+	while (pc_.In8(InputStatus1Port) & VerticalRetraceBit) {
+	}
+}
+
+void Display::SetDisplayStart(std::uint16_t offset)
+{
+	WriteCrtc(CrtcStartAddressLow, static_cast<std::uint8_t>(offset));
+	WriteCrtc(CrtcStartAddressHigh, static_cast<std::uint8_t>(offset >> 8));
+}
+
+void Display::LoadDacEntries(std::span<const DacEntry> entries)
+{
+	for (const DacEntry& entry : entries) {
+		pc_.Out8(DacWriteIndexPort, entry.index);
+		pc_.Out8(DacDataPort, entry.red);
+		pc_.Out8(DacDataPort, entry.green);
+		pc_.Out8(DacDataPort, entry.blue);
+	}
+}
+
+void Display::BiosLoadPalette(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb)
+{
+	pc_.BiosLoadDac(first, count, rgb);
+}
+
+} // namespace display

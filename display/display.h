@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/pc.h"
+
+#include <cstdint>
+#include <span>
+
+namespace display {
+
+// One DAC record: index, then red, green and blue (0..63).
+struct DacEntry {
+	std::uint8_t index;
+	std::uint8_t red;
+	std::uint8_t green;
+	std::uint8_t blue;
+};
+
+// The display routines every scene shares: mode set-ups, clears, retrace
+// waits, display start and DAC loads. They keep no state of their own.
+class Display {
+public:
+	explicit Display(platform::Pc& pc) : pc_(pc) {}
+
+	void SetMode360x480();
+	void SetUnchained400();
+	void SetUnchained200();
+	void ClearPlanes();
+	void WaitRetraceStart();
+	void WaitRetraceEnd();
+	void SetDisplayStart(std::uint16_t offset);
+
+	// Direct DAC loads: each record's index, then its three components.
+	void LoadDacEntries(std::span<const DacEntry> entries);
+	// BIOS block load of `count` RGB triples from entry `first` on.
+	void BiosLoadPalette(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb);
+
+	void SetMapMask(std::uint8_t planes);
+	void WriteSequencer(std::uint8_t index, std::uint8_t value);
+	void WriteCrtc(std::uint8_t index, std::uint8_t value);
+	std::uint8_t ReadCrtc(std::uint8_t index);
+
+private:
+	platform::Pc& pc_;
+};
+
+} // namespace display
