@@ -1,0 +1,30 @@
+# Shared steps of scripts/run and scripts/test: install the Debian packages
+# listed in scripts/packages.txt that are missing, then configure and build.
+
+qolm_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+qolm_install_packages() {
+	local missing=() package
+	while read -r package; do
+		[[ -z $package || $package == \#* ]] && continue
+		dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+			missing+=("$package")
+	done <"$qolm_root/scripts/packages.txt"
+	((${#missing[@]})) || return 0
+	echo "Installing: ${missing[*]}"
+	local sudo=()
+	if [[ $(id -u) -ne 0 ]]; then
+		command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; return 1; }
+		sudo=(sudo)
+	fi
+	"${sudo[@]}" apt-get update -qq
+	"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# qolm_build DIR [extra cmake arguments]: a Release build in DIR.
+qolm_build() {
+	local dir=$1
+	shift
+	cmake -S "$qolm_root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+	cmake --build "$dir" -j"$(nproc)"
+}
