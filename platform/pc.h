@@ -119,6 +119,7 @@ public:
 	DosMemory& dos_memory() { return memory_; }
 	EmuTime Now() const { return clock_.Now(); }
 	void AdvanceTo(EmuTime t) { clock_.AdvanceTo(t); }
+	void AdvanceBy(EmuTime duration) { clock_.AdvanceBy(duration); }
 	void SetObserver(MachineObserver* observer) { observer_ = observer; }
 	MachineObserver* observer() const { return observer_; }
 

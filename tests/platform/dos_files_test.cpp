@@ -1,0 +1,95 @@
+#include "platform/pc.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+class DosFilesTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		directory_ = std::filesystem::path(::testing::TempDir()) /
+		             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		std::filesystem::create_directories(directory_);
+	}
+	void TearDown() override { std::filesystem::remove_all(directory_); }
+
+	void Write(const std::string& utf8_name, std::size_t bytes)
+	{
+		std::ofstream out(directory_ / utf8_name, std::ios::binary);
+		for (std::size_t i = 0; i < bytes; ++i) {
+			out.put(static_cast<char>(i & 0xFF));
+		}
+	}
+
+	std::filesystem::path directory_;
+};
+
+TEST(Cp437, HighBytesBecomeUtf8)
+{
+	EXPECT_EQ(Cp437ToUtf8("QOLM\xFF!.001"), "QOLM\u00A0!.001");
+	EXPECT_EQ(Cp437ToUtf8("(Y/N)\xFA-=>"), "(Y/N)\u00B7-=>");
+	EXPECT_EQ(Cp437ToUtf8("\x80\xC9\xE1"), "\u00C7\u2554\u00DF");
+}
+
+TEST_F(DosFilesTest, NamesMapToUtf8AndMatchWithoutCase)
+{
+	Write("qolm\u00A0!.001", 10);
+	DosFiles files(directory_);
+	EXPECT_TRUE(files.Resolve("QOLM\xFF!.001"));
+	EXPECT_FALSE(files.Resolve("QOLM !.001"));
+	for (const char* hostile : {"../qolm\xFF!.001", "..", ".", "", "C:QOLM\xFF!.001", "a\\b"}) {
+		EXPECT_FALSE(files.Resolve(hostile)) << hostile;
+	}
+}
+
+TEST_F(DosFilesTest, ShortMissingAndLongFilesThroughDos)
+{
+	Write("short.bin", 1000);
+	Write("long.bin", 5000);
+	Pc pc(PcConfig{.current_directory = directory_});
+	std::array<std::uint8_t, 4000> buffer{};
+
+	const DosResult missing = pc.DosOpen("MISSING.BIN");
+	EXPECT_TRUE(missing.carry);
+	EXPECT_EQ(missing.ax, 2);
+	// A read on a handle that is not open fails and leaves the buffer alone.
+	EXPECT_TRUE(pc.DosRead(missing.ax, buffer.data(), 10).carry);
+
+	const DosResult shorter = pc.DosOpen("SHORT.BIN");
+	ASSERT_FALSE(shorter.carry);
+	EXPECT_EQ(pc.DosRead(shorter.ax, buffer.data(), 4000).ax, 1000);
+	EXPECT_EQ(pc.DosRead(shorter.ax, buffer.data(), 4000).ax, 0);
+	const DosResult rewound = pc.DosSeek(shorter.ax, 0, 0);
+	EXPECT_FALSE(rewound.carry);
+	EXPECT_EQ(pc.DosRead(shorter.ax, buffer.data(), 4).ax, 4);
+	EXPECT_FALSE(pc.DosClose(shorter.ax).carry);
+	EXPECT_TRUE(pc.DosClose(shorter.ax).carry);
+
+	const DosResult longer = pc.DosOpen("long.BIN");
+	ASSERT_FALSE(longer.carry);
+	EXPECT_EQ(pc.DosRead(longer.ax, buffer.data(), 4000).ax, 4000);
+	EXPECT_EQ(buffer[3999], 3999 & 0xFF);
+	// Only reading is allowed.
+	EXPECT_TRUE(pc.DosOpen("long.bin", 1).carry);
+}
+
+TEST(DosMemoryLimits, AllocationFailsWhenMemoryIsSmall)
+{
+	Pc pc(PcConfig{.memory_top_segment = 0x0900});
+	const DosResult shrink = pc.DosResize(pc.ProgramSegment(), 0x80);
+	ASSERT_FALSE(shrink.carry);
+	const DosResult too_big = pc.DosAllocate(0x1000);
+	EXPECT_TRUE(too_big.carry);
+	EXPECT_EQ(too_big.ax, 8);
+	// The program's block held FFh paragraphs; behind 80h of them and a header, 7Eh are free.
+	EXPECT_EQ(too_big.bx, 0x7E);
+}
+
+} // namespace
+} // namespace platform

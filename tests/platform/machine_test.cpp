@@ -1,0 +1,130 @@
+#include "platform/pc.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+struct InterruptCounter {
+	Pc* pc = nullptr;
+	int calls = 0;
+	bool flag_inside = true;
+	static void Handle(void* context)
+	{
+		auto* self = static_cast<InterruptCounter*>(context);
+		++self->calls;
+		self->flag_inside = self->pc->InterruptsEnabled();
+		self->pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+	}
+};
+
+void ProgramTimer(Pc& pc, std::uint16_t divisor)
+{
+	pc.Out8(Pit::kModePort, 0x36);
+	pc.Out8(Pit::kChannel0Port, static_cast<std::uint8_t>(divisor));
+	pc.Out8(Pit::kChannel0Port, static_cast<std::uint8_t>(divisor >> 8));
+}
+
+TEST(Machine, BiosTimerTicksAtTheStandardRate)
+{
+	Pc pc;
+	pc.AdvanceTo(FromSeconds(10.0));
+	// 1193182 / 65536 = 18.2065 interrupts per second.
+	EXPECT_EQ(pc.BiosTicks(), 182u);
+}
+
+TEST(Machine, TimerInterruptsFollowTheDivisorAndTheFlag)
+{
+	Pc pc;
+	InterruptCounter counter{&pc};
+	pc.SetVector(8, InterruptVector{&InterruptCounter::Handle, &counter});
+	ProgramTimer(pc, 1193); // about 1000.15 per second
+	pc.AdvanceBy(kPicosPerSecond);
+	EXPECT_EQ(counter.calls, 1000);
+	EXPECT_FALSE(counter.flag_inside);
+	EXPECT_TRUE(pc.InterruptsEnabled());
+
+	// With the flag clear one request is held, and taken when it is set.
+	pc.DisableInterrupts();
+	pc.AdvanceBy(kPicosPerSecond / 10);
+	EXPECT_EQ(counter.calls, 1000);
+	pc.EnableInterrupts();
+	EXPECT_EQ(counter.calls, 1001);
+}
+
+TEST(Machine, WithoutEndOfInterruptTheTimerStaysInService)
+{
+	Pc pc;
+	int calls = 0;
+	pc.SetVector(8, InterruptVector{[](void* c) { ++*static_cast<int*>(c); }, &calls});
+	pc.AdvanceTo(FromSeconds(1.0));
+	EXPECT_EQ(calls, 1);
+	EXPECT_TRUE(pc.pic().InService(0));
+}
+
+TEST(Machine, BiosWaitRunsWithInterruptsAndCostsItsDuration)
+{
+	Pc pc;
+	pc.DisableInterrupts();
+	const EmuTime before = pc.Now();
+	pc.BiosWait(2'000'000);
+	EXPECT_EQ(pc.Now() - before, 2 * kPicosPerSecond);
+	EXPECT_TRUE(pc.InterruptsEnabled());
+	EXPECT_EQ(pc.BiosTicks(), 36u);
+}
+
+TEST(Machine, PortReadsCostABusCycleAndUnclaimedPortsFloat)
+{
+	Pc pc;
+	const EmuTime before = pc.Now();
+	EXPECT_EQ(pc.In8(0x0300), 0xFF);
+	EXPECT_EQ(pc.Now() - before, kBusCycle);
+}
+
+TEST(Keyboard, ScriptedKeysReachPortAndBuffer)
+{
+	Pc pc;
+	const auto upper_n = KeyStrokeForName("N");
+	ASSERT_TRUE(upper_n && upper_n->shifted);
+	pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *upper_n);
+	pc.keyboard().ScheduleKey(FromSeconds(2.0), FromSeconds(0.1), *KeyStrokeForName("esc"));
+
+	EXPECT_EQ(pc.BiosReadKey(), 0x314E); // scan 31h, 'N'
+	EXPECT_EQ(pc.Now(), FromSeconds(1.0));
+	EXPECT_EQ(pc.In8(Keyboard::kDataPort), 0x31);
+	pc.AdvanceTo(FromSeconds(1.2));
+	EXPECT_EQ(pc.In8(Keyboard::kDataPort), 0xAA); // Shift released last
+	EXPECT_FALSE(pc.BiosKeyWaiting());
+	pc.AdvanceTo(FromSeconds(2.05));
+	EXPECT_EQ(pc.In8(Keyboard::kDataPort), 0x01);
+	EXPECT_TRUE(pc.BiosKeyWaiting());
+	EXPECT_EQ(pc.BiosReadKey(), 0x011B);
+	EXPECT_THROW(pc.BiosReadKey(), MachineStop);
+}
+
+TEST(Keyboard, KeyNames)
+{
+	struct Case {
+		const char* name;
+		bool valid;
+		std::uint8_t scan;
+		bool shifted;
+	};
+	const Case cases[] = {
+	    {"y", true, 0x15, false}, {"Y", true, 0x15, true},  {"1", true, 0x02, false},
+	    {"!", true, 0x02, true},  {"esc", true, 0x01, false}, {"enter", true, 0x1C, false},
+	    {"space", true, 0x39, false}, {"", false, 0, false},  {"tab", false, 0, false},
+	    {"yy", false, 0, false},
+	};
+	for (const Case& c : cases) {
+		const auto key = KeyStrokeForName(c.name);
+		ASSERT_EQ(key.has_value(), c.valid) << c.name;
+		if (key) {
+			EXPECT_EQ(key->scan_code, c.scan) << c.name;
+			EXPECT_EQ(key->shifted, c.shifted) << c.name;
+		}
+	}
+}
+
+} // namespace
+} // namespace platform
