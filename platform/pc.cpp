@@ -1,6 +1,7 @@
 #include "platform/pc.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -189,27 +190,25 @@ std::uint16_t Pc::BiosReadKey()
 
 void Pc::DosPrint(const char* text)
 {
-	std::string shown;
-	for (const char* p = text; *p != '$'; ++p) {
-		const int row = video_bios_->CursorRow();
-		video_bios_->Teletype(static_cast<std::uint8_t>(*p));
-		shown += *p;
-		// Mirror the screen's 80-column wrap on the terminal.
-		if (video_bios_->CursorRow() != row && *p != '\n' && *p != '\r') {
-			shown += '\n';
+	const char* end = std::strchr(text, '$');
+	const std::string printed(text, end ? end : text + std::strlen(text));
+	std::string mirrored;
+	for (const char c : printed) {
+		video_bios_->Teletype(static_cast<std::uint8_t>(c));
+		mirrored += c;
+		// The terminal copy breaks its lines where the screen wraps them.
+		const bool control = static_cast<unsigned char>(c) < 0x20;
+		if (!control && video_bios_->CursorColumn() == 0) {
+			mirrored += '\n';
 		}
 	}
-	const std::string utf8 = Cp437ToUtf8(shown);
 	if (config_.print_to_stdout) {
+		const std::string utf8 = Cp437ToUtf8(mirrored);
 		std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 		std::fflush(stdout);
 	}
 	if (observer_) {
-		std::string raw;
-		for (const char* p = text; *p != '$'; ++p) {
-			raw += *p;
-		}
-		observer_->OnPrint(clock_.Now(), Cp437ToUtf8(raw));
+		observer_->OnPrint(clock_.Now(), Cp437ToUtf8(printed));
 	}
 }
 
