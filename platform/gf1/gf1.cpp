@@ -1,15 +1,323 @@
-// Placeholder until the GF1 device lands.
 #include "platform/gf1/gf1.h"
 
+#include "platform/gf1/mixer.h"
+
+#include <algorithm>
+
 namespace platform {
-Gf1::Gf1(Clock&) {}
+namespace {
+
+// Port offsets from the base.
+constexpr std::uint16_t kMixControlPort = 0x000;
+constexpr std::uint16_t kIrqStatusPort = 0x006;
+constexpr std::uint16_t kVoiceSelectPort = 0x102;
+constexpr std::uint16_t kRegisterSelectPort = 0x103;
+constexpr std::uint16_t kDataLowPort = 0x104;
+constexpr std::uint16_t kDataHighPort = 0x105;
+constexpr std::uint16_t kDramDataPort = 0x107;
+
+// Mix control bits.
+constexpr std::uint8_t kLineOutOff = 0x02;
+
+// Reset register bits.
+constexpr std::uint8_t kRun = 0x01;
+constexpr std::uint8_t kDacEnable = 0x02;
+constexpr std::uint8_t kIrqEnable = 0x04;
+
+// IRQ status bits.
+constexpr std::uint8_t kStatusWaveIrq = 0x20;
+constexpr std::uint8_t kStatusRampIrq = 0x40;
+
+// Frames mixed at a time into the accumulators.
+constexpr std::size_t kChunkFrames = 256;
+
+std::uint16_t BothBytes(std::uint8_t value)
+{
+	return static_cast<std::uint16_t>(value | (value << 8));
+}
+
+std::int16_t Saturate(std::int32_t sum)
+{
+	return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+}
+
+} // namespace
+
+Gf1::Gf1(Clock& clock) : clock_(clock)
+{
+	pending_.reserve(static_cast<std::size_t>(kBlockFrames) * 4);
+}
+
 Gf1::~Gf1() = default;
-std::uint8_t Gf1::In8(std::uint16_t) { return 0xFF; }
-void Gf1::Out8(std::uint16_t, std::uint8_t) {}
-std::uint16_t Gf1::In16(std::uint16_t) { return 0xFFFF; }
-void Gf1::Out16(std::uint16_t, std::uint16_t) {}
-void Gf1::RenderUpTo(EmuTime) {}
-EmuTime Gf1::NextEventTime() const { return kNever; }
-void Gf1::RunEvent(EmuTime) {}
-void Gf1::SetAudioSink(AudioSink*) {}
+
+int Gf1::ActiveVoices() const
+{
+	return std::clamp(active_field_ + 1, kMinActiveVoices, kVoiceCount);
+}
+
+std::uint8_t Gf1::In8(std::uint16_t port)
+{
+	RenderUpTo(clock_.Now());
+	switch (static_cast<std::uint16_t>(port - kBase)) {
+	case kIrqStatusPort: return ReadIrqStatus();
+	case kVoiceSelectPort: return voice_select_;
+	case kRegisterSelectPort: return register_select_;
+	case kDataLowPort: return static_cast<std::uint8_t>(ReadRegister(register_select_));
+	case kDataHighPort: return static_cast<std::uint8_t>(ReadRegister(register_select_) >> 8);
+	case kDramDataPort: return dram_.Read(dram_address_);
+	default:
+		// Mix control and the other ports are not read back: the bus floats.
+		return 0xFF;
+	}
+}
+
+void Gf1::Out8(std::uint16_t port, std::uint8_t value)
+{
+	RenderUpTo(clock_.Now());
+	switch (static_cast<std::uint16_t>(port - kBase)) {
+	case kMixControlPort: mix_control_ = value; break;
+	case kVoiceSelectPort: voice_select_ = value; break;
+	case kRegisterSelectPort: register_select_ = value; break;
+	case kDataLowPort:
+		// Latched; the register is written when the high byte arrives.
+		data_low_ = value;
+		break;
+	case kDataHighPort: WriteRegister(register_select_, static_cast<std::uint16_t>(data_low_ | (value << 8))); break;
+	case kDramDataPort: dram_.Write(dram_address_, value); break;
+	default: break;
+	}
+}
+
+std::uint16_t Gf1::In16(std::uint16_t port)
+{
+	if (static_cast<std::uint16_t>(port - kBase) == kDataLowPort) {
+		RenderUpTo(clock_.Now());
+		return ReadRegister(register_select_);
+	}
+	return IoDevice::In16(port);
+}
+
+void Gf1::Out16(std::uint16_t port, std::uint16_t value)
+{
+	if (static_cast<std::uint16_t>(port - kBase) == kDataLowPort) {
+		RenderUpTo(clock_.Now());
+		data_low_ = static_cast<std::uint8_t>(value);
+		WriteRegister(register_select_, value);
+		return;
+	}
+	IoDevice::Out16(port, value);
+}
+
+std::uint16_t Gf1::ReadRegister(std::uint8_t index)
+{
+	const std::uint8_t global = index & 0x7F;
+	switch (global) {
+	case kDmaControl: {
+		// Bit 6 reads the terminal-count interrupt, cleared by the read; no
+		// transfer runs here, so it never comes.
+		return BothBytes(static_cast<std::uint8_t>(dma_control_ & ~0x40));
+	}
+	case kDmaAddress: return dma_address_;
+	case kDramAddressLow: return static_cast<std::uint16_t>(dram_address_);
+	case kDramAddressHigh: return BothBytes(static_cast<std::uint8_t>(dram_address_ >> 16));
+	case kTimerControl: return BothBytes(timer_control_);
+	case kTimer1Count: return BothBytes(timer1_count_);
+	case kTimer2Count: return BothBytes(timer2_count_);
+	case kSamplingRate: return BothBytes(sampling_rate_);
+	case kSamplingControl: return BothBytes(static_cast<std::uint8_t>(sampling_control_ & ~0x40));
+	case kJoystickTrim: return BothBytes(joystick_trim_);
+	case kReset: return BothBytes(reset_);
+	default: break;
+	}
+	if (index == kIrqSource) {
+		return BothBytes(ReadIrqSource());
+	}
+	if (global == gf1::reg::kActiveVoices) {
+		// The three bits above the 5-bit count read as ones.
+		return BothBytes(static_cast<std::uint8_t>(0xE0 | active_field_));
+	}
+	if (global < gf1::reg::kActiveVoices) {
+		return voices_[voice_select_ & 31].Read(global);
+	}
+	return 0;
+}
+
+void Gf1::WriteRegister(std::uint8_t index, std::uint16_t value)
+{
+	const auto high = static_cast<std::uint8_t>(value >> 8);
+	if (index < gf1::reg::kActiveVoices) {
+		voices_[voice_select_ & 31].Write(index, value);
+		return;
+	}
+	switch (index) {
+	case gf1::reg::kActiveVoices: WriteActiveVoices(high); break;
+	case kDmaControl: dma_control_ = high; break;
+	case kDmaAddress: dma_address_ = value; break;
+	case kDramAddressLow: dram_address_ = (dram_address_ & 0xF0000) | value; break;
+	case kDramAddressHigh: dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(high & 0x0F) << 16); break;
+	case kTimerControl: timer_control_ = high; break;
+	case kTimer1Count: timer1_count_ = high; break;
+	case kTimer2Count: timer2_count_ = high; break;
+	case kSamplingRate: sampling_rate_ = high; break;
+	case kSamplingControl: sampling_control_ = high; break;
+	case kJoystickTrim: joystick_trim_ = high; break;
+	case kReset: WriteReset(high); break;
+	default: break;
+	}
+}
+
+void Gf1::WriteReset(std::uint8_t value)
+{
+	// The DAC and interrupt enables are dropped while the chip is held in
+	// reset and on the write that releases it.
+	const bool was_running = (reset_ & kRun) != 0;
+	if (!was_running || !(value & kRun)) {
+		reset_ = value & kRun;
+	} else {
+		reset_ = value & (kRun | kDacEnable | kIrqEnable);
+	}
+	if (!(reset_ & kRun)) {
+		chip_frames_ = 0;
+	}
+}
+
+void Gf1::WriteActiveVoices(std::uint8_t value)
+{
+	const int before = ActiveVoices();
+	active_field_ = value & 0x1F;
+	if (ActiveVoices() == before) {
+		return;
+	}
+	// A block handed to the sink never mixes two rates. The frames of the
+	// new rate follow on from the last frame of the old one.
+	DeliverPending();
+	origin_ = TickTime(origin_, frames_done_, kChipRateHz, before);
+	frames_done_ = 0;
+	deliver_at_frame_ = kBlockFrames;
+}
+
+std::uint8_t Gf1::ReadIrqStatus() const
+{
+	std::uint8_t status = 0;
+	if (reset_ & kIrqEnable) {
+		for (const gf1::Voice& v : voices_) {
+			if (v.control & gf1::Voice::kIrqPending) {
+				status |= kStatusWaveIrq;
+			}
+			if (v.ramp.control & gf1::Ramp::kIrqPending) {
+				status |= kStatusRampIrq;
+			}
+		}
+	}
+	return status;
+}
+
+std::uint8_t Gf1::ReadIrqSource()
+{
+	// Bits 4..0 name the voice, bit 7 clear for its wave interrupt, bit 6
+	// clear for its ramp interrupt; reading takes both from that voice.
+	for (int i = 0; i < kVoiceCount; ++i) {
+		gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
+		const bool wave = (v.control & gf1::Voice::kIrqPending) != 0;
+		const bool ramp = (v.ramp.control & gf1::Ramp::kIrqPending) != 0;
+		if (wave || ramp) {
+			v.control &= static_cast<std::uint8_t>(~gf1::Voice::kIrqPending);
+			v.ramp.control &= static_cast<std::uint8_t>(~gf1::Ramp::kIrqPending);
+			return static_cast<std::uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
+		}
+	}
+	return 0xFF;
+}
+
+std::int64_t Gf1::FramesDueBy(EmuTime t) const
+{
+	const int voices = ActiveVoices();
+	std::int64_t n = TicksBy(origin_, t, kChipRateHz, voices);
+	while (TickTime(origin_, n + 1, kChipRateHz, voices) <= t) {
+		++n;
+	}
+	return n;
+}
+
+void Gf1::RenderUpTo(EmuTime t)
+{
+	const std::int64_t due = FramesDueBy(t);
+	if (due > frames_done_) {
+		MixFrames(due - frames_done_);
+		frames_done_ = due;
+	}
+}
+
+void Gf1::MixFrames(std::int64_t count)
+{
+	std::array<std::int32_t, kChunkFrames> left;
+	std::array<std::int32_t, kChunkFrames> right;
+	const int voices = ActiveVoices();
+	const bool running = (reset_ & kRun) != 0;
+	const bool audible = running && (reset_ & kDacEnable) && !(mix_control_ & kLineOutOff);
+	while (count > 0) {
+		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, kChunkFrames));
+		count -= static_cast<std::int64_t>(frames);
+		frames_produced_ += frames;
+		if (!running) {
+			// Held in reset: nothing moves and the output is silent.
+			pending_.insert(pending_.end(), frames * 2, 0);
+			continue;
+		}
+		left.fill(0);
+		right.fill(0);
+		gf1::SideSample constant;
+		for (int i = 0; i < voices; ++i) {
+			gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
+			if (v.Idle()) {
+				const gf1::SideSample out = gf1::IdleOutput(v, dram_);
+				constant.left += out.left;
+				constant.right += out.right;
+			} else {
+				gf1::MixVoice(v, i, dram_, chip_frames_, left.data(), right.data(), frames);
+			}
+		}
+		chip_frames_ += frames;
+		if (!audible) {
+			pending_.insert(pending_.end(), frames * 2, 0);
+			continue;
+		}
+		for (std::size_t n = 0; n < frames; ++n) {
+			pending_.push_back(Saturate(left[n] + constant.left));
+			pending_.push_back(Saturate(right[n] + constant.right));
+		}
+	}
+}
+
+void Gf1::DeliverPending()
+{
+	if (sink_ && !pending_.empty()) {
+		sink_->OnAudio(pending_.data(), pending_.size() / 2, OutputRateHz());
+	}
+	pending_.clear();
+}
+
+EmuTime Gf1::NextEventTime() const
+{
+	return TickTime(origin_, deliver_at_frame_, kChipRateHz, ActiveVoices());
+}
+
+void Gf1::RunEvent(EmuTime at)
+{
+	RenderUpTo(at);
+	DeliverPending();
+	deliver_at_frame_ = frames_done_ + kBlockFrames;
+}
+
+void Gf1::SetAudioSink(AudioSink* sink)
+{
+	sink_ = sink;
+}
+
+void Gf1::FlushAudio()
+{
+	RenderUpTo(clock_.Now());
+	DeliverPending();
+}
+
 } // namespace platform

@@ -3,18 +3,36 @@
 #include "platform/core/clock.h"
 #include "platform/core/io_device.h"
 #include "platform/core/sinks.h"
+#include "platform/gf1/dram.h"
+#include "platform/gf1/voice.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
 // The GF1 synthesizer of the sound card at base 220h: global and voice
 // registers, 1 MiB of sample memory, 32 voices and the mixer. It renders its
 // output up to the current instant before every port access, so each write
-// takes effect at the right output frame.
+// takes effect at the right output frame and every read sees the state of
+// that instant.
+//
+// One output frame is one pass over the active voices, 617400 / N frames per
+// second for N active voices (14..32). Each active voice contributes its
+// interpolated sample scaled by the volume law and pan law of volume_law.h;
+// the voices are summed in 32 bits (headroom for 32 voices at full scale)
+// and the sum is saturated to signed 16 bits per side. The output is
+// silence while the chip is held in reset, while the reset register's DAC
+// bit is clear, or while mix control bit 1 (line out off) is set.
 class Gf1 : public IoDevice, public TimedDevice {
 public:
 	static constexpr std::uint16_t kBase = 0x220;
+	static constexpr std::int64_t kChipRateHz = 617400; // frames per second times voices
+	static constexpr int kVoiceCount = 32;
+	static constexpr int kMinActiveVoices = 14;
+	// Frames handed to the sink per event: 2.9 ms at 14 voices, 6.6 ms at 32.
+	static constexpr std::int64_t kBlockFrames = 128;
 
 	explicit Gf1(Clock& clock);
 	~Gf1() override;
@@ -32,6 +50,75 @@ public:
 	EmuTime NextEventTime() const override;
 	void RunEvent(EmuTime at) override;
 	void SetAudioSink(AudioSink* sink);
+	// Renders up to now and hands over what is pending, e.g. at the end of a run.
+	void FlushAudio();
+
+	// State views for tests and tools.
+	int ActiveVoices() const;
+	double OutputRateHz() const { return static_cast<double>(kChipRateHz) / ActiveVoices(); }
+	const gf1::Dram& dram() const { return dram_; }
+	const gf1::Voice& voice(int index) const { return voices_[static_cast<std::size_t>(index & 31)]; }
+	// Output frames produced since power-on.
+	std::uint64_t FramesProduced() const { return frames_produced_; }
+
+private:
+	// Global register indexes.
+	static constexpr std::uint8_t kDmaControl = 0x41;
+	static constexpr std::uint8_t kDmaAddress = 0x42;
+	static constexpr std::uint8_t kDramAddressLow = 0x43;
+	static constexpr std::uint8_t kDramAddressHigh = 0x44;
+	static constexpr std::uint8_t kTimerControl = 0x45;
+	static constexpr std::uint8_t kTimer1Count = 0x46;
+	static constexpr std::uint8_t kTimer2Count = 0x47;
+	static constexpr std::uint8_t kSamplingRate = 0x48;
+	static constexpr std::uint8_t kSamplingControl = 0x49;
+	static constexpr std::uint8_t kJoystickTrim = 0x4B;
+	static constexpr std::uint8_t kReset = 0x4C;
+	static constexpr std::uint8_t kIrqSource = 0x8F;
+
+	std::uint16_t ReadRegister(std::uint8_t index);
+	void WriteRegister(std::uint8_t index, std::uint16_t value);
+	void WriteReset(std::uint8_t value);
+	void WriteActiveVoices(std::uint8_t value);
+	std::uint8_t ReadIrqStatus() const;
+	std::uint8_t ReadIrqSource();
+	std::int64_t FramesDueBy(EmuTime t) const;
+	void MixFrames(std::int64_t count);
+	void DeliverPending();
+
+	Clock& clock_;
+	gf1::Dram dram_;
+	std::array<gf1::Voice, kVoiceCount> voices_{};
+
+	// Ports.
+	std::uint8_t mix_control_ = 0x0B;
+	std::uint8_t voice_select_ = 0;
+	std::uint8_t register_select_ = 0;
+	std::uint8_t data_low_ = 0;
+
+	// Global registers.
+	std::uint8_t reset_ = 0;
+	std::uint8_t active_field_ = kMinActiveVoices - 1;
+	std::uint32_t dram_address_ = 0;
+	std::uint8_t dma_control_ = 0;
+	std::uint16_t dma_address_ = 0;
+	std::uint8_t timer_control_ = 0;
+	std::uint8_t timer1_count_ = 0;
+	std::uint8_t timer2_count_ = 0;
+	std::uint8_t sampling_rate_ = 0;
+	std::uint8_t sampling_control_ = 0;
+	std::uint8_t joystick_trim_ = 0;
+
+	// Output timing: frame k of the current rate falls at
+	// TickTime(origin_, k, kChipRateHz, ActiveVoices()).
+	EmuTime origin_ = 0;
+	std::int64_t frames_done_ = 0;
+	std::int64_t deliver_at_frame_ = kBlockFrames;
+	std::uint64_t chip_frames_ = 0; // frames run since the chip left reset
+	std::uint64_t frames_produced_ = 0;
+
+	std::vector<std::int16_t> pending_; // interleaved stereo
+	AudioSink* sink_ = nullptr;
 };
 
 } // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform::gf1 {
+
+// The card's 1 MiB of sample memory, addressed by 20 bits that wrap. One
+// mirror byte past the end repeats byte 0, so the mixer can read the pair
+// (a, a + 1) of any address without a wrap test.
+class Dram {
+public:
+	static constexpr std::uint32_t kSize = 1u << 20;
+	static constexpr std::uint32_t kAddressMask = kSize - 1;
+
+	Dram() : bytes_(kSize + 1, 0) {}
+
+	std::uint8_t Read(std::uint32_t address) const { return bytes_[address & kAddressMask]; }
+	void Write(std::uint32_t address, std::uint8_t value)
+	{
+		address &= kAddressMask;
+		bytes_[address] = value;
+		if (address == 0) {
+			bytes_[kSize] = value;
+		}
+	}
+
+	// Signed 8-bit sample at address, which must lie in 0..kSize.
+	std::int32_t Signed8(std::uint32_t address) const { return static_cast<std::int8_t>(bytes_[address]); }
+	// Signed 16-bit sample (little endian) starting at an even byte address.
+	std::int32_t Signed16(std::uint32_t address) const
+	{
+		const auto low = static_cast<std::uint32_t>(bytes_[address & kAddressMask]);
+		const auto high = static_cast<std::uint32_t>(bytes_[(address + 1) & kAddressMask]);
+		return static_cast<std::int16_t>(low | (high << 8));
+	}
+
+private:
+	std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace platform::gf1

@@ -1,0 +1,78 @@
+#include "platform/gf1/mixer.h"
+
+#include "platform/gf1/volume_law.h"
+
+namespace platform::gf1 {
+namespace {
+
+constexpr std::uint32_t kWeightOne = 256;
+
+std::int32_t Interpolate8(const Dram& dram, std::uint32_t position)
+{
+	const std::uint32_t address = position >> Voice::kFractionBits;
+	const auto weight = static_cast<std::int32_t>((position >> 1) & 0xFF);
+	const std::int32_t s0 = dram.Signed8(address);
+	const std::int32_t s1 = dram.Signed8(address + 1);
+	// An 8-bit sample sits in the high byte of the 16-bit value, so the
+	// chip's (s16 * w) >> 8 terms are exact here.
+	return s0 * (static_cast<std::int32_t>(kWeightOne) - weight) + s1 * weight;
+}
+
+std::int32_t Interpolate16(const Dram& dram, std::uint32_t position)
+{
+	const std::uint32_t address = position >> Voice::kFractionBits;
+	const std::uint32_t following = (address & 0xC0000) | ((address + 1) & 0x1FFFF);
+	const auto weight = static_cast<std::int32_t>((position >> 1) & 0xFF);
+	const std::int32_t s0 = dram.Signed16(Voice::ByteAddress16(address));
+	const std::int32_t s1 = dram.Signed16(Voice::ByteAddress16(following));
+	return ((s0 * (static_cast<std::int32_t>(kWeightOne) - weight)) >> 8) + ((s1 * weight) >> 8);
+}
+
+template <bool kSixteen>
+void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame,
+               std::int32_t* left, std::int32_t* right, std::size_t frames)
+{
+	const int pan = voice.pan;
+	std::int64_t gain_left = SideGain(voice.ramp.volume, pan);
+	std::int64_t gain_right = SideGain(voice.ramp.volume, 15 - pan);
+	for (std::size_t n = 0; n < frames; ++n) {
+		const std::int32_t s = kSixteen ? Interpolate16(dram, voice.current) : Interpolate8(dram, voice.current);
+		left[n] += ScaleSample(s, gain_left);
+		right[n] += ScaleSample(s, gain_right);
+		if (voice.WaveRunning()) {
+			voice.StepWave();
+		}
+		if (voice.ramp.Running() && voice.ramp.StepsIn(first_frame + n, index)) {
+			voice.ramp.Step();
+			gain_left = SideGain(voice.ramp.volume, pan);
+			gain_right = SideGain(voice.ramp.volume, 15 - pan);
+		}
+	}
+}
+
+} // namespace
+
+std::int32_t InterpolatedSample(const Voice& voice, const Dram& dram)
+{
+	return (voice.control & Voice::k16Bit) ? Interpolate16(dram, voice.current)
+	                                       : Interpolate8(dram, voice.current);
+}
+
+SideSample IdleOutput(const Voice& voice, const Dram& dram)
+{
+	const std::int32_t s = InterpolatedSample(voice, dram);
+	return SideSample{ScaleSample(s, SideGain(voice.ramp.volume, voice.pan)),
+	                  ScaleSample(s, SideGain(voice.ramp.volume, 15 - voice.pan))};
+}
+
+void MixVoice(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame,
+              std::int32_t* left, std::int32_t* right, std::size_t frames)
+{
+	if (voice.control & Voice::k16Bit) {
+		MixFrames<true>(voice, index, dram, first_frame, left, right, frames);
+	} else {
+		MixFrames<false>(voice, index, dram, first_frame, left, right, frames);
+	}
+}
+
+} // namespace platform::gf1

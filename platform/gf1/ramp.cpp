@@ -1,0 +1,46 @@
+#include "platform/gf1/ramp.h"
+
+#include <algorithm>
+
+namespace platform::gf1 {
+
+void Ramp::WriteControl(std::uint8_t value)
+{
+	const bool forced = (value & (kIrqPending | kIrqEnable)) == (kIrqPending | kIrqEnable);
+	const bool kept = (control & kIrqPending) != 0 && (value & kIrqEnable) != 0;
+	control = static_cast<std::uint8_t>((value & 0x7F) | (forced || kept ? kIrqPending : 0));
+}
+
+void Ramp::Step()
+{
+	const int step = rate & 0x3F;
+	const int low = start << 4;
+	const int high = end << 4;
+	const int v = volume;
+	const bool decreasing = (control & kDecreasing) != 0;
+	const int limit = decreasing ? low : high;
+	const int next = decreasing ? std::max(v - step, 0) : std::min(v + step, static_cast<int>(kMaxVolume));
+	const bool hit = decreasing ? next <= limit : next >= limit;
+	if (!hit) {
+		volume = static_cast<std::uint16_t>(next);
+		return;
+	}
+	if (control & kIrqEnable) {
+		control |= kIrqPending;
+	}
+	const int overshoot = decreasing ? limit - next : next - limit;
+	int result;
+	if (!(control & kLoop)) {
+		// Stop at the limit, or where the volume already was if it lay beyond.
+		result = decreasing ? std::min(v, limit) : std::max(v, limit);
+		control |= kStopped;
+	} else if (control & kBidirectional) {
+		result = decreasing ? limit + overshoot : limit - overshoot;
+		control ^= kDecreasing;
+	} else {
+		result = decreasing ? high - overshoot : low + overshoot;
+	}
+	volume = static_cast<std::uint16_t>(std::clamp(result, 0, static_cast<int>(kMaxVolume)));
+}
+
+} // namespace platform::gf1

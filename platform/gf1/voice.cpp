@@ -1,0 +1,105 @@
+#include "platform/gf1/voice.h"
+
+namespace platform::gf1 {
+namespace {
+
+constexpr std::uint32_t kHighField = 0x1FFF; // address bits 19..7 in bits 12..0
+
+std::uint32_t WithHigh(std::uint32_t position, std::uint16_t value)
+{
+	return (position & 0xFFFF) | ((value & kHighField) << 16);
+}
+
+std::uint32_t WithLow(std::uint32_t position, std::uint16_t value, std::uint32_t low_mask)
+{
+	return (position & ~0xFFFFu) | (value & low_mask);
+}
+
+std::uint8_t HighByte(std::uint16_t value)
+{
+	return static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint16_t BothBytes(std::uint8_t value)
+{
+	return static_cast<std::uint16_t>(value | (value << 8));
+}
+
+} // namespace
+
+void Voice::Write(std::uint8_t index, std::uint16_t value)
+{
+	switch (index) {
+	case reg::kVoiceControl: {
+		const std::uint8_t v = HighByte(value);
+		const bool forced = (v & (kIrqPending | kIrqEnable)) == (kIrqPending | kIrqEnable);
+		const bool kept = (control & kIrqPending) != 0 && (v & kIrqEnable) != 0;
+		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? kIrqPending : 0));
+		break;
+	}
+	case reg::kFrequencyControl: frequency = value; break;
+	case reg::kStartHigh: start = WithHigh(start, value); break;
+	case reg::kStartLow: start = WithLow(start, value, 0xFFE0); break;
+	case reg::kEndHigh: end = WithHigh(end, value); break;
+	case reg::kEndLow: end = WithLow(end, value, 0xFFE0); break;
+	case reg::kRampRate: ramp.rate = HighByte(value); break;
+	case reg::kRampStart: ramp.start = HighByte(value); break;
+	case reg::kRampEnd: ramp.end = HighByte(value); break;
+	case reg::kCurrentVolume: ramp.volume = static_cast<std::uint16_t>(value >> 4); break;
+	case reg::kCurrentHigh: current = WithHigh(current, value); break;
+	case reg::kCurrentLow: current = WithLow(current, value, 0xFFFF); break;
+	case reg::kPan: pan = static_cast<std::uint8_t>(HighByte(value) & 0x0F); break;
+	case reg::kVolumeControl: ramp.WriteControl(HighByte(value)); break;
+	default: break;
+	}
+}
+
+std::uint16_t Voice::Read(std::uint8_t index) const
+{
+	switch (index & ~reg::kReadFlag) {
+	case reg::kVoiceControl: return BothBytes(control);
+	case reg::kFrequencyControl: return frequency;
+	case reg::kStartHigh: return static_cast<std::uint16_t>(start >> 16);
+	case reg::kStartLow: return static_cast<std::uint16_t>(start);
+	case reg::kEndHigh: return static_cast<std::uint16_t>(end >> 16);
+	case reg::kEndLow: return static_cast<std::uint16_t>(end);
+	case reg::kRampRate: return BothBytes(ramp.rate);
+	case reg::kRampStart: return BothBytes(ramp.start);
+	case reg::kRampEnd: return BothBytes(ramp.end);
+	case reg::kCurrentVolume: return static_cast<std::uint16_t>(ramp.volume << 4);
+	case reg::kCurrentHigh: return static_cast<std::uint16_t>(current >> 16);
+	case reg::kCurrentLow: return static_cast<std::uint16_t>(current);
+	case reg::kPan: return BothBytes(pan);
+	case reg::kVolumeControl: return BothBytes(ramp.control);
+	default: return 0;
+	}
+}
+
+void Voice::StepWave()
+{
+	const std::uint32_t step = frequency >> 1;
+	const bool backward = (control & kBackward) != 0;
+	const std::uint32_t next = (backward ? current - step : current + step) & kPositionMask;
+	const bool crossed = backward ? next < start : next > end;
+	if (!crossed) {
+		current = next;
+		return;
+	}
+	if (control & kIrqEnable) {
+		control |= kIrqPending;
+	}
+	if (control & kLoop) {
+		if (control & kBidirectional) {
+			current = (backward ? start + (start - next) : end - (next - end)) & kPositionMask;
+			control ^= kBackward;
+		} else {
+			current = (backward ? end - (start - next) : start + (next - end)) & kPositionMask;
+		}
+	} else if (ramp.control & Ramp::kRollover) {
+		current = next;
+	} else {
+		control |= kStopped;
+	}
+}
+
+} // namespace platform::gf1

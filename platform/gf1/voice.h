@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/gf1/ramp.h"
+
+#include <cstdint>
+
+namespace platform::gf1 {
+
+// Voice register indexes (written at the index, read at index | 80h).
+namespace reg {
+inline constexpr std::uint8_t kVoiceControl = 0x00;
+inline constexpr std::uint8_t kFrequencyControl = 0x01;
+inline constexpr std::uint8_t kStartHigh = 0x02;
+inline constexpr std::uint8_t kStartLow = 0x03;
+inline constexpr std::uint8_t kEndHigh = 0x04;
+inline constexpr std::uint8_t kEndLow = 0x05;
+inline constexpr std::uint8_t kRampRate = 0x06;
+inline constexpr std::uint8_t kRampStart = 0x07;
+inline constexpr std::uint8_t kRampEnd = 0x08;
+inline constexpr std::uint8_t kCurrentVolume = 0x09;
+inline constexpr std::uint8_t kCurrentHigh = 0x0A;
+inline constexpr std::uint8_t kCurrentLow = 0x0B;
+inline constexpr std::uint8_t kPan = 0x0C;
+inline constexpr std::uint8_t kVolumeControl = 0x0D;
+inline constexpr std::uint8_t kActiveVoices = 0x0E;
+inline constexpr std::uint8_t kReadFlag = 0x80;
+} // namespace reg
+
+// One of the 32 voices. Locations are 29-bit positions: a 20-bit DRAM
+// address above 9 fraction bits (1/512 sample). Start and end keep 4 of the
+// fraction bits, the current location all 9.
+struct Voice {
+	// Voice control (00h) bits.
+	static constexpr std::uint8_t kStopped = 0x01;
+	static constexpr std::uint8_t kStop = 0x02;
+	static constexpr std::uint8_t k16Bit = 0x04;
+	static constexpr std::uint8_t kLoop = 0x08;
+	static constexpr std::uint8_t kBidirectional = 0x10;
+	static constexpr std::uint8_t kIrqEnable = 0x20;
+	static constexpr std::uint8_t kBackward = 0x40;
+	static constexpr std::uint8_t kIrqPending = 0x80;
+
+	static constexpr int kFractionBits = 9;
+	static constexpr std::uint32_t kPositionMask = (1u << 29) - 1;
+
+	std::uint8_t control = kStopped | kStop;
+	std::uint16_t frequency = 0; // bits 15..1: position step per frame in 1/512 sample
+	std::uint32_t start = 0;
+	std::uint32_t end = 0;
+	std::uint32_t current = 0;
+	std::uint8_t pan = 7;
+	Ramp ramp;
+
+	bool WaveRunning() const { return (control & (kStopped | kStop)) == 0; }
+	// Neither the wave nor the ramp moves: the voice's output is constant.
+	bool Idle() const { return !WaveRunning() && !ramp.Running(); }
+
+	// A register write (index 00h-0Dh, value as on the 16-bit data port; the
+	// 8-bit registers take the high byte) and the read at index | 80h.
+	void Write(std::uint8_t index, std::uint16_t value);
+	std::uint16_t Read(std::uint8_t index) const;
+
+	// Moves the current location by one frame's step: forward or backward,
+	// modulo 1 MiB; past a boundary it loops (keeping the overshoot), turns
+	// (bidirectional), rolls over (volume control bit 2), or stops at the last
+	// position inside the boundary.
+	void StepWave();
+
+	// The 20-bit DRAM byte address of the sample at integer location
+	// `address` (16-bit voices address words within a 256 KiB bank).
+	static std::uint32_t ByteAddress16(std::uint32_t address)
+	{
+		return (address & 0xC0000) | ((address & 0x1FFFF) << 1);
+	}
+};
+
+} // namespace platform::gf1

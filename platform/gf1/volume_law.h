@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform::gf1 {
+
+// The chip's volume law. A 12-bit volume v = (e << 8) | m scales a signed
+// 16-bit sample s to ((s * (256 + m)) >> 9) >> (15 - e): a gain of
+// (256 + m) / 512 * 2^(e - 15), about 0.0235 dB per step and 96 dB over the
+// whole range. The two shifts are folded into one: s * Gain(v) >> 24 gives
+// the same integer for every s, since nested floors of divisions by powers of
+// two equal the floor of the division by their product.
+inline constexpr int kGainShift = 24;
+
+constexpr std::int64_t Gain(std::uint32_t volume12)
+{
+	return static_cast<std::int64_t>(256 + (volume12 & 0xFF)) << ((volume12 >> 8) & 0x0F);
+}
+
+constexpr std::int32_t ScaleSample(std::int32_t sample16, std::int64_t gain)
+{
+	return static_cast<std::int32_t>((sample16 * gain) >> kGainShift);
+}
+
+// The pan law, applied in the volume's log domain: a side plays at volume
+// max(0, v - attenuation), the left side by index pan and the right side by
+// index 15 - pan; index 15 mutes the side. The steps are in volume units
+// (256 = 6.02 dB): pan 0 is left only, 15 right only, 7 gives the left side
+// -5.3 dB and the right -6.0 dB, 8 the mirror image; the two gains add up to
+// about one at every position.
+inline constexpr int kPanMuted = -1;
+inline constexpr std::array<int, 16> kPanAttenuation = {
+    0, 32, 64, 96, 128, 144, 192, 224, 256, 336, 400, 480, 608, 736, 1024, kPanMuted,
+};
+
+// Gain of one side for a voice at volume12 with attenuation index `side_index`.
+constexpr std::int64_t SideGain(std::uint32_t volume12, int side_index)
+{
+	const int attenuation = kPanAttenuation[side_index & 0x0F];
+	if (attenuation == kPanMuted) {
+		return 0;
+	}
+	const int attenuated = static_cast<int>(volume12) - attenuation;
+	return attenuated <= 0 ? Gain(0) : Gain(static_cast<std::uint32_t>(attenuated));
+}
+
+} // namespace platform::gf1
