@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+namespace frontends {
+
+// Whether a folder holds the show's five data files (found as the
+// emulated DOS finds them).
+bool HoldsDataFiles(const std::filesystem::path& folder);
+
+// The folder that holds the running executable.
+std::filesystem::path ExecutableFolder();
+
+// The folder that stands for the show's current directory: the host's
+// current directory when it holds the data files, else the data folder
+// beside the executable.
+std::filesystem::path DefaultDataFolder();
+
+} // namespace frontends

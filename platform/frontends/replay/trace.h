@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/pc.h"
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frontends {
+
+// A text trace of hardware operations, one per line, numbers in hex, '#'
+// starting a comment:
+//   out8 PORT VALUE      out16 PORT VALUE     in8 PORT (prints the value)
+//   store8 OFFSET VALUE  store16 ...          store32 ...   (A000h window)
+//   fill OFFSET COUNT VALUE (byte stores)     mode MODE (BIOS mode set)
+//   dac INDEX R G B (through 3C8h/3C9h)       retrace N (ends of N vertical
+//   retraces, polling 3DAh)                   png FILE (the last frame)
+//   wait N (N milliseconds of emulated time)
+enum class TraceOpKind { kOut8, kOut16, kIn8, kStore8, kStore16, kStore32, kFill, kMode, kDac, kRetrace, kPng, kWait };
+
+struct TraceOp {
+	TraceOpKind kind;
+	int line = 0;
+	std::array<std::uint32_t, 4> args{};
+	std::string file; // png
+};
+
+// A malformed trace line, or an operation that cannot complete.
+struct TraceError : std::runtime_error {
+	TraceError(int line_number, const std::string& text)
+	    : std::runtime_error("line " + std::to_string(line_number) + ": " + text), line(line_number),
+	      message(text)
+	{
+	}
+	int line;
+	std::string message;
+};
+
+// Parses the whole trace; throws TraceError for the first bad line.
+std::vector<TraceOp> ParseTrace(std::string_view text);
+
+// Runs the operations on the PC in order; in8 prints its value (two hex
+// digits) on a line of `out`. Throws TraceError when an operation cannot
+// complete (no retrace, no frame for png, a file that cannot be written).
+void RunTrace(platform::Pc& pc, const std::vector<TraceOp>& ops, std::ostream& out);
+
+} // namespace frontends

@@ -1,0 +1,317 @@
+// qolm: the show in a window with sound, paced to real time.
+
+#include "driver/show.h"
+#include "platform/frontends/common/data_folder.h"
+#include "platform/frontends/sdl/key_codes.h"
+#include "platform/output/sdl_audio.h"
+#include "platform/pc.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using platform::EmuTime;
+using HostClock = std::chrono::steady_clock;
+
+// Set by SIGINT and SIGTERM, read where the machine is paced.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int)
+{
+	g_interrupted = 1;
+}
+
+constexpr int kExitInterrupted = 130;
+
+// The window: each frame is scaled to the largest 4:3 rectangle that fits,
+// letterboxed. Scaling is sharp: the picture is first enlarged by whole
+// numbers of pixels (no filtering), then that image is scaled the small
+// remaining way with linear filtering, so pixels stay crisp at any size and
+// exact at whole-number sizes.
+class Window : public platform::FrameSink {
+public:
+	Window()
+	{
+		window_ = SDL_CreateWindow("qolm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+		                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+		if (!window_) {
+			throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+		}
+		SDL_SetWindowMinimumSize(window_, 320, 240);
+		renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+		if (!renderer_) {
+			renderer_ = SDL_CreateRenderer(window_, -1, 0);
+		}
+		if (!renderer_) {
+			throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+		}
+		Present();
+	}
+
+	~Window() override
+	{
+		if (scaled_) {
+			SDL_DestroyTexture(scaled_);
+		}
+		if (picture_) {
+			SDL_DestroyTexture(picture_);
+		}
+		SDL_DestroyRenderer(renderer_);
+		SDL_DestroyWindow(window_);
+	}
+
+	void OnFrame(const platform::Frame& frame) override
+	{
+		if (frame.width <= 0 || frame.height <= 0) {
+			return;
+		}
+		if (frame.width != width_ || frame.height != height_ || !picture_) {
+			if (picture_) {
+				SDL_DestroyTexture(picture_);
+			}
+			width_ = frame.width;
+			height_ = frame.height;
+			picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+			if (!picture_) {
+				throw std::runtime_error(std::string("cannot create the picture texture: ") + SDL_GetError());
+			}
+			SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+		}
+		SDL_UpdateTexture(picture_, nullptr, frame.rgb.data(), width_ * 3);
+		Present();
+	}
+
+	void Present()
+	{
+		SDL_SetRenderTarget(renderer_, nullptr);
+		SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+		SDL_RenderClear(renderer_);
+		if (picture_) {
+			const SDL_Rect target = PictureRect();
+			DrawPicture(target);
+		}
+		SDL_RenderPresent(renderer_);
+	}
+
+	void ToggleFullScreen()
+	{
+		const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+		SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+		Present();
+	}
+
+private:
+	SDL_Rect PictureRect() const
+	{
+		int w = 0;
+		int h = 0;
+		SDL_GetRendererOutputSize(renderer_, &w, &h);
+		SDL_Rect rect{0, 0, w, w * 3 / 4};
+		if (rect.h > h) {
+			rect.h = h;
+			rect.w = h * 4 / 3;
+		}
+		rect.x = (w - rect.w) / 2;
+		rect.y = (h - rect.h) / 2;
+		return rect;
+	}
+
+	void DrawPicture(const SDL_Rect& target)
+	{
+		const int kx = std::max(1, (target.w + width_ - 1) / width_);
+		const int ky = std::max(1, (target.h + height_ - 1) / height_);
+		if (kx * width_ == target.w && ky * height_ == target.h) {
+			SDL_RenderCopy(renderer_, picture_, nullptr, &target); // whole numbers: exact
+			return;
+		}
+		if (!scaled_ || scaled_w_ != kx * width_ || scaled_h_ != ky * height_) {
+			if (scaled_) {
+				SDL_DestroyTexture(scaled_);
+			}
+			scaled_w_ = kx * width_;
+			scaled_h_ = ky * height_;
+			scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
+			if (scaled_) {
+				SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+			}
+		}
+		if (!scaled_ || SDL_SetRenderTarget(renderer_, scaled_) != 0) {
+			SDL_RenderCopy(renderer_, picture_, nullptr, &target); // no render targets: plain nearest
+			return;
+		}
+		SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+		SDL_SetRenderTarget(renderer_, nullptr);
+		SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
+	}
+
+	SDL_Window* window_ = nullptr;
+	SDL_Renderer* renderer_ = nullptr;
+	SDL_Texture* picture_ = nullptr;
+	SDL_Texture* scaled_ = nullptr;
+	int width_ = 0;
+	int height_ = 0;
+	int scaled_w_ = 0;
+	int scaled_h_ = 0;
+};
+
+// Why the machine was stopped from outside.
+enum class StopReason { kNone, kClosed, kInterrupted };
+
+// A timed device on the PC's clock that runs every few milliseconds of
+// emulated time: it takes the window's events (keys to the emulated
+// keyboard) and holds emulated time to the host's monotonic clock by
+// sleeping while the machine is ahead. After a host stall (a suspended
+// process, a slow moment) it re-synchronises instead of racing to catch up.
+class RealTimePacer : public platform::TimedDevice {
+public:
+	static constexpr EmuTime kPeriod = 4 * platform::kPicosPerMilli;
+	static constexpr auto kMaxLag = std::chrono::milliseconds(100);
+
+	RealTimePacer(Window& window, platform::Keyboard& keyboard) : window_(window), keyboard_(keyboard) {}
+
+	StopReason stop_reason() const { return stop_; }
+
+	EmuTime NextEventTime() const override { return next_; }
+
+	void RunEvent(EmuTime at) override
+	{
+		next_ = at + kPeriod;
+		TakeEvents();
+		if (g_interrupted) {
+			stop_ = StopReason::kInterrupted;
+		}
+		if (stop_ != StopReason::kNone) {
+			throw platform::MachineStop("the window was closed");
+		}
+		const HostClock::time_point now = HostClock::now();
+		if (!synchronised_) {
+			origin_host_ = now;
+			origin_emu_ = at;
+			synchronised_ = true;
+			return;
+		}
+		const auto due = origin_host_ + std::chrono::nanoseconds((at - origin_emu_) / 1000);
+		if (due > now) {
+			std::this_thread::sleep_until(due);
+		} else if (now - due > kMaxLag) {
+			origin_host_ = now;
+			origin_emu_ = at;
+		}
+	}
+
+private:
+	void TakeEvents()
+	{
+		SDL_Event event;
+		while (SDL_PollEvent(&event)) {
+			switch (event.type) {
+			case SDL_QUIT: stop_ = StopReason::kClosed; break;
+			case SDL_WINDOWEVENT:
+				if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+					stop_ = StopReason::kClosed;
+				} else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+				           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+					window_.Present();
+				}
+				break;
+			case SDL_KEYDOWN:
+			case SDL_KEYUP: TakeKey(event.key); break;
+			default: break;
+			}
+		}
+	}
+
+	void TakeKey(const SDL_KeyboardEvent& key)
+	{
+		const bool down = key.type == SDL_KEYDOWN;
+		const bool enter = key.keysym.scancode == SDL_SCANCODE_RETURN;
+		if (enter && down && (key.keysym.mod & KMOD_ALT)) {
+			if (!key.repeat) {
+				window_.ToggleFullScreen();
+			}
+			swallowed_enter_ = true;
+			return;
+		}
+		if (enter && !down && swallowed_enter_) {
+			swallowed_enter_ = false;
+			return;
+		}
+		const std::optional<frontends::Set1Code> code = frontends::Set1CodeForScancode(key.keysym.scancode);
+		if (!code) {
+			return;
+		}
+		if (code->extended) {
+			keyboard_.SendCode(frontends::kExtendedPrefix);
+		}
+		keyboard_.SendCode(down ? code->code : static_cast<std::uint8_t>(code->code | platform::scan::kBreakBit));
+	}
+
+	Window& window_;
+	platform::Keyboard& keyboard_;
+	EmuTime next_ = 0;
+	bool synchronised_ = false;
+	HostClock::time_point origin_host_;
+	EmuTime origin_emu_ = 0;
+	StopReason stop_ = StopReason::kNone;
+	bool swallowed_enter_ = false;
+};
+
+int RunShow()
+{
+	platform::PcConfig config;
+	config.current_directory = frontends::DefaultDataFolder();
+	config.print_to_stdout = true;
+	platform::Pc pc(config);
+
+	Window window;
+	platform::SdlAudioOut audio;
+	RealTimePacer pacer(window, pc.keyboard());
+	pc.vga().SetFrameSink(&window);
+	pc.gf1().SetAudioSink(&audio);
+	pc.keyboard().SetLive(true);
+	pc.clock().Attach(&pacer);
+
+	try {
+		auto show = std::make_unique<driver::Show>(pc);
+		show->Run();
+	} catch (const platform::ProgramExit& exit) {
+		return exit.code;
+	} catch (const platform::MachineStop&) {
+		std::fflush(stdout);
+		return pacer.stop_reason() == StopReason::kInterrupted ? kExitInterrupted : 0;
+	}
+	return 0;
+}
+
+} // namespace
+
+int main(int, char**)
+{
+	// Ctrl+C ends the program at the next pacing step (a few milliseconds).
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	struct sigaction action {};
+	action.sa_handler = OnInterrupt;
+	sigemptyset(&action.sa_mask);
+	sigaction(SIGINT, &action, nullptr);
+	sigaction(SIGTERM, &action, nullptr);
+
+	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+		std::fprintf(stderr, "qolm: cannot start the display: %s\n", SDL_GetError());
+		return 1;
+	}
+	int code = 1;
+	try {
+		code = RunShow();
+	} catch (const std::exception& error) {
+		std::fprintf(stderr, "qolm: %s\n", error.what());
+	}
+	SDL_Quit();
+	return code;
+}

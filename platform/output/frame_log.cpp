@@ -1,0 +1,24 @@
+#include "platform/output/frame_log.h"
+
+#include "platform/output/frame_hash.h"
+#include "platform/output/json_lines.h"
+
+namespace platform {
+
+std::string FrameLogLine(const Frame& frame)
+{
+	std::string line = "{\"frame\": " + std::to_string(frame.number);
+	line += ", \"t\": " + FormatSeconds(frame.time);
+	line += ", \"width\": " + std::to_string(frame.width);
+	line += ", \"height\": " + std::to_string(frame.height);
+	line += ", \"start\": " + std::to_string(frame.start_address);
+	line += ", \"hash\": \"" + HashHex(FrameHash(frame)) + "\"}";
+	return line;
+}
+
+void FrameLog::OnFrame(const Frame& frame)
+{
+	out_ << FrameLogLine(frame) << '\n';
+}
+
+} // namespace platform

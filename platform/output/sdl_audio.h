@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/core/sinks.h"
+#include "platform/output/resampler.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// The card's output on the host's audio device, resampled to the device's
+// rate and handed to SDL's queue, which the device drains. The queue is kept
+// short: playback starts once kStartQueue is queued, and output that would
+// push it beyond kMaxQueue is dropped (after a host stall the clock
+// re-synchronises, so no backlog builds up). Without an audio device the
+// output is dropped after one warning on standard error.
+class SdlAudioOut : public AudioSink {
+public:
+	static constexpr double kStartQueueSeconds = 0.040;
+	static constexpr double kMaxQueueSeconds = 0.120;
+
+	// SDL's audio subsystem must be initialised (or initialisable).
+	SdlAudioOut();
+	~SdlAudioOut() override;
+	SdlAudioOut(const SdlAudioOut&) = delete;
+	SdlAudioOut& operator=(const SdlAudioOut&) = delete;
+
+	bool open() const { return device_ != 0; }
+	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
+
+private:
+	SDL_AudioDeviceID device_ = 0;
+	int device_rate_ = 0;
+	bool playing_ = false;
+	std::unique_ptr<StereoResampler> resampler_;
+	std::vector<std::int16_t> converted_;
+};
+
+} // namespace platform

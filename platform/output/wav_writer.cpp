@@ -1,0 +1,113 @@
+#include "platform/output/wav_writer.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+void Put16(char*& p, std::uint16_t v)
+{
+	*p++ = static_cast<char>(v);
+	*p++ = static_cast<char>(v >> 8);
+}
+
+void Put32(char*& p, std::uint32_t v)
+{
+	Put16(p, static_cast<std::uint16_t>(v));
+	Put16(p, static_cast<std::uint16_t>(v >> 16));
+}
+
+constexpr std::uint32_t kHeaderBytes = 44;
+// The RIFF sizes are 32-bit; beyond this the data is no longer counted.
+constexpr std::uint64_t kMaxDataBytes = std::numeric_limits<std::uint32_t>::max() - kHeaderBytes;
+
+} // namespace
+
+WavWriter::WavWriter(const std::filesystem::path& path)
+    : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(kRate, StereoResampler::Quality::kGood)
+{
+	if (!file_) {
+		throw std::runtime_error("cannot create " + path.string());
+	}
+	WriteHeader(0);
+}
+
+WavWriter::~WavWriter()
+{
+	try {
+		Finish();
+	} catch (const std::exception&) {
+		// Reported by an explicit Finish(); a destructor cannot.
+	}
+}
+
+void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz)
+{
+	if (finished_) {
+		return;
+	}
+	resampler_.Process(stereo, frames, rate_hz, pending_);
+	WriteSamples();
+}
+
+void WavWriter::Finish()
+{
+	if (finished_) {
+		return;
+	}
+	finished_ = true;
+	resampler_.Flush(pending_);
+	WriteSamples();
+	file_.seekp(0);
+	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, kMaxDataBytes)));
+	file_.close();
+	if (file_.fail()) {
+		throw std::runtime_error("cannot write " + path_.string());
+	}
+}
+
+void WavWriter::WriteSamples()
+{
+	if (pending_.empty()) {
+		return;
+	}
+	// Little-endian 16-bit samples.
+	std::vector<char> bytes(pending_.size() * 2);
+	char* p = bytes.data();
+	for (const std::int16_t s : pending_) {
+		Put16(p, static_cast<std::uint16_t>(s));
+	}
+	file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	data_bytes_ += bytes.size();
+	pending_.clear();
+}
+
+void WavWriter::WriteHeader(std::uint32_t data_bytes)
+{
+	constexpr std::uint16_t kChannels = 2;
+	constexpr std::uint16_t kBits = 16;
+	char header[kHeaderBytes];
+	char* p = header;
+	auto tag = [&p](const char* four) {
+		for (int i = 0; i < 4; ++i) {
+			*p++ = four[i];
+		}
+	};
+	tag("RIFF");
+	Put32(p, 36 + data_bytes);
+	tag("WAVE");
+	tag("fmt ");
+	Put32(p, 16);
+	Put16(p, 1); // PCM
+	Put16(p, kChannels);
+	Put32(p, kRate);
+	Put32(p, kRate * kChannels * kBits / 8);
+	Put16(p, kChannels * kBits / 8);
+	Put16(p, kBits);
+	tag("data");
+	Put32(p, data_bytes);
+	file_.write(header, sizeof header);
+}
+
+} // namespace platform
