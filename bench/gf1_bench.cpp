@@ -1,0 +1,117 @@
+// Cost of the GF1 mixer: a card with 20 active voices renders one second of
+// emulated output with a number of voices playing looped waves (and the
+// rest idle). "per_voice_second" is the host time per second of output
+// divided by the playing voices, the fixed cost of the output stage (the
+// playing:0 case) included.
+
+#include "platform/core/clock.h"
+#include "platform/gf1/gf1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using platform::Gf1;
+
+constexpr std::uint16_t kVoiceSelect = Gf1::kBase + 0x102;
+constexpr std::uint16_t kRegisterSelect = Gf1::kBase + 0x103;
+constexpr std::uint16_t kDataLow = Gf1::kBase + 0x104;
+constexpr std::uint16_t kDataHigh = Gf1::kBase + 0x105;
+constexpr std::uint16_t kDramData = Gf1::kBase + 0x107;
+constexpr std::uint16_t kMixControl = Gf1::kBase;
+
+class Card {
+public:
+	explicit Card(platform::Clock& clock) : gf1(clock) { clock.Attach(&gf1); }
+
+	void Write16(std::uint8_t reg, std::uint16_t value)
+	{
+		gf1.Out8(kRegisterSelect, reg);
+		gf1.Out16(kDataLow, value);
+	}
+	void Write8(std::uint8_t reg, std::uint8_t value)
+	{
+		gf1.Out8(kRegisterSelect, reg);
+		gf1.Out8(kDataHigh, value);
+	}
+	void SetLocation(std::uint8_t high_reg, std::uint32_t address)
+	{
+		Write16(high_reg, static_cast<std::uint16_t>(address >> 7));
+		Write16(static_cast<std::uint8_t>(high_reg + 1), static_cast<std::uint16_t>((address & 0x7F) << 9));
+	}
+
+	Gf1 gf1;
+};
+
+// Plays `playing` voices of 20 active ones: a 1000-byte looped wave at
+// varied pitches, volumes and pans; the others stopped. With `ramping`, the
+// playing voices also run a slow volume ramp that loops.
+void Setup(Card& card, int playing, bool ramping)
+{
+	card.Write8(0x4C, 0x00);
+	card.Write8(0x4C, 0x01);
+	card.Write8(0x0E, 0xD3);
+	for (std::uint32_t i = 0; i <= 1000; ++i) {
+		card.Write16(0x43, static_cast<std::uint16_t>(0x1000 + i));
+		card.Write8(0x44, 0);
+		const double s = 100.0 * std::sin(i * 0.0628 * 3);
+		card.gf1.Out8(kDramData, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(s))));
+	}
+	for (int v = 0; v < 32; ++v) {
+		card.gf1.Out8(kVoiceSelect, static_cast<std::uint8_t>(v));
+		card.Write8(0x00, 0x03);
+		card.Write8(0x0D, 0x03);
+		card.Write16(0x09, 0x4E20);
+		if (v >= playing) {
+			continue;
+		}
+		card.Write16(0x01, static_cast<std::uint16_t>(0x0100 + 0x47 * v));
+		card.SetLocation(0x02, 0x1000);
+		card.SetLocation(0x04, 0x1000 + 1000);
+		card.SetLocation(0x0A, 0x1000 + 13 * static_cast<std::uint32_t>(v));
+		card.Write16(0x09, static_cast<std::uint16_t>(0xC000 + 0x100 * (v % 16)));
+		card.Write8(0x0C, static_cast<std::uint8_t>(v % 16));
+		if (ramping) {
+			card.Write8(0x06, 0x01);
+			card.Write8(0x07, 0xA0);
+			card.Write8(0x08, 0xE0);
+			card.Write8(0x0D, 0x18);
+		}
+		card.Write8(0x00, 0x08);
+	}
+	card.Write8(0x4C, 0x07);
+	card.gf1.Out8(kMixControl, 0x01);
+}
+
+void BM_Gf1Mix(benchmark::State& state)
+{
+	const int playing = static_cast<int>(state.range(0));
+	const bool ramping = state.range(1) != 0;
+	platform::Clock clock;
+	Card card(clock);
+	Setup(card, playing, ramping);
+	for (auto _ : state) {
+		clock.AdvanceBy(platform::kPicosPerSecond);
+		card.gf1.FlushAudio();
+	}
+	benchmark::DoNotOptimize(card.gf1.FramesProduced());
+	state.counters["output_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+	if (playing > 0) {
+		state.counters["per_voice_second"] = benchmark::Counter(
+		    playing, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	}
+}
+
+BENCHMARK(BM_Gf1Mix)
+    ->ArgNames({"playing", "ramping"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
