@@ -36,6 +36,8 @@ Pc::Pc(PcConfig config)
 	bus_.Claim(0x3C0, 0x10, vga_.get());
 	bus_.Claim(0x3D4, 2, vga_.get());
 	bus_.Claim(0x3DA, 1, vga_.get());
+	bus_.Claim(0x3B4, 2, vga_.get());
+	bus_.Claim(0x3BA, 1, vga_.get());
 	bus_.Claim(Gf1::kBase, 0x10, gf1_.get());
 	bus_.Claim(Gf1::kBase + 0x100, 0x10, gf1_.get());
 

@@ -1,21 +1,441 @@
-// Placeholder until the VGA device lands.
 #include "platform/vga/vga.h"
+
+#include <algorithm>
 
 namespace platform {
 namespace {
-Frame g_none;
-std::uint8_t g_dac[3];
+
+std::uint8_t RotateRight(std::uint8_t value, int count)
+{
+	count &= 7;
+	return static_cast<std::uint8_t>((value >> count) | (value << ((8 - count) & 7)));
 }
-Vga::Vga(Clock&) {}
+
+} // namespace
+
+Vga::Vga(Clock& clock) : clock_(clock), planes_(std::make_unique<VgaPlanes>())
+{
+	for (auto& plane : *planes_) {
+		plane.fill(0);
+	}
+}
+
 Vga::~Vga() = default;
-std::uint8_t Vga::In8(std::uint16_t) { return 0; }
-void Vga::Out8(std::uint16_t, std::uint8_t) {}
-void Vga::WriteMemory(std::uint32_t, std::uint8_t) {}
-std::uint8_t Vga::ReadMemory(std::uint32_t) { return 0; }
-EmuTime Vga::NextEventTime() const { return kNever; }
-void Vga::RunEvent(EmuTime) {}
-void Vga::SetFrameSink(FrameSink*) {}
-const Frame& Vga::LastFrame() const { return g_none; }
-std::uint8_t Vga::Plane(int, std::uint16_t) const { return 0; }
-const std::uint8_t* Vga::DacEntry(int) const { return g_dac; }
+
+bool Vga::CrtcPort(std::uint16_t port, std::uint16_t colour_port) const
+{
+	// The CRTC and Input Status 1 answer at 3Dxh or 3Bxh, never both.
+	const std::uint16_t base = regs_.ColourIo() ? 0x3D0 : 0x3B0;
+	return port == base + (colour_port - 0x3D0);
+}
+
+std::uint8_t Vga::In8(std::uint16_t port)
+{
+	switch (port) {
+	case 0x3C0:
+		return static_cast<std::uint8_t>(ac_index_ | (regs_.palette_address_source ? 0x20 : 0));
+	case 0x3C1:
+		return ac_index_ < VgaRegisters::kAttributeCount ? regs_.ac[ac_index_] : 0;
+	case 0x3C2: // Input Status 0: no retrace interrupt pending
+		return 0x00;
+	case 0x3C4:
+		return sr_index_;
+	case 0x3C5:
+		return sr_index_ < VgaRegisters::kSequencerCount ? regs_.sr[sr_index_] : 0xFF;
+	case 0x3C6:
+		return regs_.pel_mask;
+	case 0x3C7: // DAC state: 11b after a read index, 00b after a write index
+		return dac_reading_ ? 0x03 : 0x00;
+	case 0x3C8:
+		return dac_write_index_;
+	case 0x3C9:
+		return ReadDacData();
+	case 0x3CA:
+		return feature_control_;
+	case 0x3CC:
+		return regs_.misc;
+	case 0x3CE:
+		return gc_index_;
+	case 0x3CF:
+		return gc_index_ < VgaRegisters::kGraphicsCount ? regs_.gc[gc_index_] : 0xFF;
+	default:
+		break;
+	}
+	if (CrtcPort(port, 0x3D4)) {
+		return cr_index_;
+	}
+	if (CrtcPort(port, 0x3D5)) {
+		return cr_index_ < VgaRegisters::kCrtcCount ? regs_.cr[cr_index_] : 0xFF;
+	}
+	if (CrtcPort(port, 0x3DA)) {
+		// Reading Input Status 1 returns the attribute flip-flop to the index.
+		ac_expect_data_ = false;
+		return InputStatus1();
+	}
+	return 0xFF;
+}
+
+void Vga::Out8(std::uint16_t port, std::uint8_t value)
+{
+	switch (port) {
+	case 0x3C0:
+		WriteAttribute(value);
+		return;
+	case 0x3C2:
+		regs_.misc = value;
+		Retime();
+		return;
+	case 0x3C4:
+		sr_index_ = value & 0x07;
+		return;
+	case 0x3C5:
+		if (sr_index_ < VgaRegisters::kSequencerCount) {
+			regs_.sr[sr_index_] = value;
+			Retime();
+		}
+		return;
+	case 0x3C6:
+		regs_.pel_mask = value;
+		return;
+	case 0x3C7:
+		dac_read_index_ = value;
+		dac_read_component_ = 0;
+		dac_reading_ = true;
+		return;
+	case 0x3C8:
+		dac_write_index_ = value;
+		dac_write_component_ = 0;
+		dac_reading_ = false;
+		return;
+	case 0x3C9:
+		WriteDacData(value);
+		return;
+	case 0x3CE:
+		gc_index_ = value & 0x0F;
+		return;
+	case 0x3CF:
+		if (gc_index_ < VgaRegisters::kGraphicsCount) {
+			regs_.gc[gc_index_] = value;
+		}
+		return;
+	default:
+		break;
+	}
+	if (CrtcPort(port, 0x3D4)) {
+		cr_index_ = value & 0x1F;
+	} else if (CrtcPort(port, 0x3D5)) {
+		WriteCrtc(cr_index_, value);
+	} else if (CrtcPort(port, 0x3DA)) {
+		feature_control_ = value;
+	}
+}
+
+void Vga::WriteCrtc(std::uint8_t index, std::uint8_t value)
+{
+	if (index >= VgaRegisters::kCrtcCount) {
+		return;
+	}
+	// CR11 bit 7 protects CR00-CR07, all but the line compare bit 8 in CR07.
+	if (index <= 0x07 && (regs_.cr[0x11] & 0x80)) {
+		if (index != 0x07) {
+			return;
+		}
+		value = static_cast<std::uint8_t>((regs_.cr[0x07] & ~0x10) | (value & 0x10));
+	}
+	regs_.cr[index] = value;
+	Retime();
+}
+
+void Vga::WriteAttribute(std::uint8_t value)
+{
+	if (!ac_expect_data_) {
+		ac_index_ = value & 0x1F;
+		regs_.palette_address_source = (value & 0x20) != 0;
+	} else if (ac_index_ < VgaRegisters::kAttributeCount) {
+		// The palette registers belong to the display while it reads them.
+		if (ac_index_ >= 0x10 || !regs_.palette_address_source) {
+			regs_.ac[ac_index_] = value;
+		}
+	}
+	ac_expect_data_ = !ac_expect_data_;
+}
+
+void Vga::WriteDacData(std::uint8_t value)
+{
+	// Components are held until the third (blue) one commits the entry.
+	dac_pending_[static_cast<std::size_t>(dac_write_component_)] = value & 0x3F;
+	if (++dac_write_component_ == 3) {
+		regs_.dac[dac_write_index_] = dac_pending_;
+		++dac_write_index_;
+		dac_write_component_ = 0;
+	}
+}
+
+std::uint8_t Vga::ReadDacData()
+{
+	const std::uint8_t value = regs_.dac[dac_read_index_][static_cast<std::size_t>(dac_read_component_)];
+	if (++dac_read_component_ == 3) {
+		++dac_read_index_;
+		dac_read_component_ = 0;
+	}
+	return value;
+}
+
+bool Vga::WindowOffset(std::uint32_t address, std::uint32_t& offset) const
+{
+	// GC06 bits 3-2 choose the processor window.
+	static constexpr std::uint32_t kBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+	static constexpr std::uint32_t kSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+	const int select = (regs_.gc[6] >> 2) & 3;
+	if (!regs_.CpuAccessEnabled() || address < kBase[select] || address >= kBase[select] + kSize[select]) {
+		return false;
+	}
+	offset = (address - kBase[select]) & 0xFFFF;
+	return true;
+}
+
+void Vga::LoadLatches(std::uint16_t plane_offset)
+{
+	for (std::size_t p = 0; p < 4; ++p) {
+		latch_[p] = (*planes_)[p][plane_offset];
+	}
+}
+
+void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
+{
+	std::uint32_t offset = 0;
+	if (!WindowOffset(address, offset)) {
+		return;
+	}
+	const std::uint8_t map_mask = regs_.sr[2] & 0x0F;
+	std::uint8_t planes = map_mask;
+	std::uint16_t plane_offset = static_cast<std::uint16_t>(offset);
+	if (regs_.Chain4()) {
+		// Chain-4: the low two address bits pick the plane and are cleared
+		// in the plane address.
+		planes &= static_cast<std::uint8_t>(1u << (offset & 3));
+		plane_offset &= 0xFFFC;
+	} else if (regs_.OddEvenWrites()) {
+		// Odd/even: even addresses reach planes 0 and 2, odd ones 1 and 3.
+		planes &= (offset & 1) ? 0x0A : 0x05;
+		plane_offset &= 0xFFFE;
+	}
+	if (planes == 0) {
+		return;
+	}
+
+	const std::uint8_t set_reset = regs_.gc[0];
+	const std::uint8_t enable_set_reset = regs_.gc[1];
+	const int function = (regs_.gc[3] >> 3) & 3;
+	const std::uint8_t rotated = RotateRight(value, regs_.gc[3] & 7);
+	std::uint8_t bit_mask = regs_.gc[8];
+	const int write_mode = regs_.gc[5] & 3;
+	if (write_mode == 3) {
+		bit_mask &= rotated;
+	}
+	for (int p = 0; p < 4; ++p) {
+		if (!(planes & (1 << p))) {
+			continue;
+		}
+		const std::uint8_t latch = latch_[static_cast<std::size_t>(p)];
+		std::uint8_t data = 0;
+		switch (write_mode) {
+		case 0:
+			data = (enable_set_reset & (1 << p)) ? ((set_reset & (1 << p)) ? 0xFF : 0x00) : rotated;
+			break;
+		case 1: // the latches unchanged
+			(*planes_)[static_cast<std::size_t>(p)][plane_offset] = latch;
+			continue;
+		case 2:
+			data = (value & (1 << p)) ? 0xFF : 0x00;
+			break;
+		default:
+			data = (set_reset & (1 << p)) ? 0xFF : 0x00;
+			break;
+		}
+		switch (function) {
+		case 1: data &= latch; break;
+		case 2: data |= latch; break;
+		case 3: data ^= latch; break;
+		default: break;
+		}
+		(*planes_)[static_cast<std::size_t>(p)][plane_offset] =
+		    static_cast<std::uint8_t>((data & bit_mask) | (latch & ~bit_mask));
+	}
+}
+
+std::uint8_t Vga::ReadMemory(std::uint32_t address)
+{
+	std::uint32_t offset = 0;
+	if (!WindowOffset(address, offset)) {
+		return 0xFF;
+	}
+	std::uint16_t plane_offset = static_cast<std::uint16_t>(offset);
+	int plane = regs_.gc[4] & 3;
+	if (regs_.Chain4()) {
+		plane = static_cast<int>(offset & 3);
+		plane_offset &= 0xFFFC;
+	} else if (regs_.HostOddEvenReads()) {
+		plane = (plane & 2) | static_cast<int>(offset & 1);
+		plane_offset &= 0xFFFE;
+	}
+	LoadLatches(plane_offset);
+	if (!(regs_.gc[5] & 0x08)) {
+		return latch_[static_cast<std::size_t>(plane)];
+	}
+	// Read mode 1: bits where every plane not masked by Colour Don't Care
+	// matches Colour Compare.
+	std::uint8_t match = 0xFF;
+	for (int p = 0; p < 4; ++p) {
+		if (regs_.gc[7] & (1 << p)) {
+			const std::uint8_t want = (regs_.gc[2] & (1 << p)) ? 0xFF : 0x00;
+			match &= static_cast<std::uint8_t>(~(latch_[static_cast<std::size_t>(p)] ^ want));
+		}
+	}
+	return match;
+}
+
+std::int64_t Vga::DotAt(EmuTime t) const
+{
+	return epoch_dot_ + TicksBy(epoch_time_, t, timing_.dot_rate_num, timing_.dot_rate_den);
+}
+
+EmuTime Vga::TimeOfDot(std::int64_t dot) const
+{
+	// The first picosecond at which the dot has begun, so that DotAt of the
+	// returned instant is the dot itself.
+	const std::int64_t n = dot - epoch_dot_;
+	const EmuTime t = TickTime(epoch_time_, n, timing_.dot_rate_num, timing_.dot_rate_den);
+	return TicksBy(epoch_time_, t, timing_.dot_rate_num, timing_.dot_rate_den) < n ? t + 1 : t;
+}
+
+Vga::RasterPosition Vga::PositionAt(EmuTime t) const
+{
+	const std::int64_t in_frame = DotAt(t) % timing_.DotsPerFrame();
+	const std::int64_t per_line = timing_.DotsPerLine();
+	return RasterPosition{static_cast<int>(in_frame / per_line), in_frame % per_line};
+}
+
+void Vga::Retime()
+{
+	const DisplayTiming next = TimingFromRegisters(regs_);
+	if (next == timing_) {
+		return;
+	}
+	const EmuTime now = clock_.Now();
+	if (retime_time_ != now) {
+		retime_time_ = now;
+		retime_position_ = timing_.running ? PositionAt(now) : RasterPosition{};
+	}
+	timing_ = next;
+	if (!timing_.running) {
+		next_retrace_time_ = kNever;
+		return;
+	}
+	// The counters keep their place; one beyond the new totals ends its
+	// line or frame at once.
+	const int line = std::min(retime_position_.line, timing_.lines - 1);
+	const std::int64_t dot = std::min(retime_position_.dot, timing_.DotsPerLine() - 1);
+	epoch_time_ = now;
+	epoch_dot_ = line * timing_.DotsPerLine() + dot;
+	ScheduleRetrace(last_retrace_time_ != now);
+}
+
+void Vga::ScheduleRetrace(bool allow_now)
+{
+	if (!timing_.HasRetrace()) {
+		next_retrace_time_ = kNever;
+		return;
+	}
+	const std::int64_t frame = timing_.DotsPerFrame();
+	const std::int64_t current = DotAt(clock_.Now());
+	std::int64_t candidate = current - current % frame + timing_.retrace_start * timing_.DotsPerLine();
+	if (candidate < current || (candidate == current && !allow_now)) {
+		candidate += frame;
+	}
+	next_retrace_dot_ = candidate;
+	next_retrace_time_ = TimeOfDot(candidate);
+}
+
+EmuTime Vga::NextEventTime() const
+{
+	return next_retrace_time_;
+}
+
+void Vga::RunEvent(EmuTime at)
+{
+	// The frame just scanned, from the start address latched at the
+	// previous retrace; then the start address for the next one.
+	RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+	last_frame_.time = at;
+	last_frame_.number = frame_count_;
+	last_frame_.start_address = latched_start_;
+	latched_start_ = regs_.StartAddress();
+	++frame_count_;
+	last_retrace_time_ = at;
+	next_retrace_dot_ += timing_.DotsPerFrame();
+	next_retrace_time_ = TimeOfDot(next_retrace_dot_);
+	if (sink_) {
+		sink_->OnFrame(last_frame_);
+	}
+}
+
+std::uint8_t Vga::InputStatus1() const
+{
+	if (!timing_.running) {
+		return 0x01;
+	}
+	const RasterPosition pos = PositionAt(clock_.Now());
+	std::uint8_t status = 0;
+	if (timing_.InRetrace(pos.line)) {
+		status |= 0x08;
+	}
+	if (pos.line >= timing_.display_lines || pos.dot / timing_.dots_per_character >= timing_.display_characters) {
+		status |= 0x01;
+	}
+	return status;
+}
+
+EmuTime Vga::NextRetraceEdge() const
+{
+	if (!timing_.HasRetrace()) {
+		return kNever;
+	}
+	const std::int64_t frame = timing_.DotsPerFrame();
+	const std::int64_t per_line = timing_.DotsPerLine();
+	const std::int64_t current = DotAt(clock_.Now());
+	const std::int64_t base = current - current % frame;
+	std::int64_t next = INT64_MAX;
+	for (std::int64_t f = base - frame; f <= base + frame; f += frame) {
+		const std::int64_t start = f + timing_.retrace_start * per_line;
+		const std::int64_t end = start + std::min(timing_.retrace_lines, timing_.lines) * per_line;
+		for (const std::int64_t edge : {start, end}) {
+			if (edge > current && edge < next) {
+				next = edge;
+			}
+		}
+	}
+	return TimeOfDot(next);
+}
+
+void Vga::SetFrameSink(FrameSink* sink)
+{
+	sink_ = sink;
+}
+
+const Frame& Vga::LastFrame() const
+{
+	return last_frame_;
+}
+
+std::uint8_t Vga::Plane(int plane, std::uint16_t offset) const
+{
+	return (*planes_)[static_cast<std::size_t>(plane & 3)][offset];
+}
+
+const std::uint8_t* Vga::DacEntry(int index) const
+{
+	return regs_.dac[static_cast<std::size_t>(index & 0xFF)].data();
+}
+
 } // namespace platform

@@ -3,8 +3,14 @@
 #include "platform/core/clock.h"
 #include "platform/core/io_device.h"
 #include "platform/core/sinks.h"
+#include "platform/vga/vga_registers.h"
+#include "platform/vga/vga_render.h"
+#include "platform/vga/vga_timing.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -16,7 +22,8 @@ public:
 	explicit Vga(Clock& clock);
 	~Vga() override;
 
-	// Ports 3C0h-3CFh and 3D4h/3D5h/3DAh.
+	// Ports 3C0h-3CFh, and the CRTC and Input Status 1 at 3D4h/3D5h/3DAh
+	// or 3B4h/3B5h/3BAh as Miscellaneous Output bit 0 selects.
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t port, std::uint8_t value) override;
 
@@ -36,6 +43,77 @@ public:
 	// Direct views for tests and the BIOS.
 	std::uint8_t Plane(int plane, std::uint16_t offset) const;
 	const std::uint8_t* DacEntry(int index) const; // three 6-bit components
+	const VgaRegisters& Registers() const { return regs_; }
+	const DisplayTiming& Timing() const { return timing_; }
+	// Input Status 1 at the clock's current instant, without the side effect
+	// on the attribute flip-flop.
+	std::uint8_t InputStatus1() const;
+	// The next instant after now at which Input Status 1 bit 3 (vertical
+	// retrace) changes, or kNever; lets a polling loop skip ahead.
+	EmuTime NextRetraceEdge() const;
+
+private:
+	// Position of the raster in the current frame.
+	struct RasterPosition {
+		int line = 0;
+		std::int64_t dot = 0; // within the line
+	};
+
+	void WriteCrtc(std::uint8_t index, std::uint8_t value);
+	void WriteAttribute(std::uint8_t value);
+	void WriteDacData(std::uint8_t value);
+	std::uint8_t ReadDacData();
+	bool CrtcPort(std::uint16_t port, std::uint16_t colour_port) const;
+
+	// Plane offset and enabled planes of a processor access at window offset a.
+	bool WindowOffset(std::uint32_t address, std::uint32_t& offset) const;
+	std::uint16_t PlaneOffset(std::uint32_t offset) const;
+	void LoadLatches(std::uint16_t plane_offset);
+
+	// Timing: a dot counter from an epoch, exact in integers.
+	std::int64_t DotAt(EmuTime t) const;
+	EmuTime TimeOfDot(std::int64_t dot) const;
+	RasterPosition PositionAt(EmuTime t) const;
+	// Recomputes the raster from the registers after a write that may change
+	// it, keeping the current line and dot.
+	void Retime();
+	void ScheduleRetrace(bool allow_now);
+
+	Clock& clock_;
+	VgaRegisters regs_;
+	std::unique_ptr<VgaPlanes> planes_;
+	std::array<std::uint8_t, 4> latch_{};
+
+	std::uint8_t sr_index_ = 0;
+	std::uint8_t gc_index_ = 0;
+	std::uint8_t cr_index_ = 0;
+	std::uint8_t ac_index_ = 0;
+	bool ac_expect_data_ = false;
+	std::uint8_t feature_control_ = 0;
+
+	std::uint8_t dac_write_index_ = 0;
+	std::uint8_t dac_read_index_ = 0;
+	int dac_write_component_ = 0;
+	int dac_read_component_ = 0;
+	std::array<std::uint8_t, 3> dac_pending_{};
+	bool dac_reading_ = false;
+
+	DisplayTiming timing_;
+	EmuTime epoch_time_ = 0;
+	std::int64_t epoch_dot_ = 0;
+	std::int64_t next_retrace_dot_ = 0;
+	EmuTime next_retrace_time_ = kNever;
+	EmuTime last_retrace_time_ = -1;
+	// Several timing writes at one instant keep the position the raster had
+	// before the first of them.
+	EmuTime retime_time_ = -1;
+	RasterPosition retime_position_;
+
+	std::uint16_t latched_start_ = 0;
+	std::uint64_t frame_count_ = 0;
+	Frame last_frame_;
+	std::vector<ScanLine> scan_lines_;
+	FrameSink* sink_ = nullptr;
 };
 
 } // namespace platform

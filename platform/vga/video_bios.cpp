@@ -1,16 +1,241 @@
-// Placeholder until the video BIOS lands.
 #include "platform/vga/video_bios.h"
 
 #include "platform/pc.h"
+#include "platform/vga/bios_mode_tables.h"
+#include "platform/vga/default_palettes.h"
+#include "platform/vga/text_font.h"
 
 namespace platform {
+namespace {
+
+constexpr std::uint32_t kTextBuffer = 0xB8000;
+constexpr std::uint32_t kTextBufferBytes = 0x8000;
+constexpr std::uint32_t kGraphicsWindow = 0xA0000;
+constexpr std::uint32_t kGraphicsWindowBytes = 0x10000;
+constexpr int kFontBytesPerCharacter = 32;
+constexpr int kFontLines = 16;
+
+constexpr std::uint8_t kAttributeEnablePalette = 0x20;
+
+} // namespace
+
 VideoBios::VideoBios(Pc& pc) : pc_(pc) {}
-void VideoBios::SetMode(std::uint8_t mode) { mode_ = mode; cursor_row_ = 0; cursor_column_ = 0; }
-void VideoBios::LoadDacBlock(std::uint8_t, std::uint16_t, const std::uint8_t*) {}
-void VideoBios::Teletype(std::uint8_t c)
+
+void VideoBios::WriteSequencer(std::uint8_t index, std::uint8_t value)
 {
-	if (c == '\r') { cursor_column_ = 0; return; }
-	if (c == '\n') { cursor_row_ = cursor_row_ < 24 ? cursor_row_ + 1 : 24; return; }
-	if (++cursor_column_ == 80) { cursor_column_ = 0; cursor_row_ = cursor_row_ < 24 ? cursor_row_ + 1 : 24; }
+	pc_.Out8(0x3C4, index);
+	pc_.Out8(0x3C5, value);
 }
+
+void VideoBios::WriteGraphics(std::uint8_t index, std::uint8_t value)
+{
+	pc_.Out8(0x3CE, index);
+	pc_.Out8(0x3CF, value);
+}
+
+void VideoBios::WriteCrtc(std::uint8_t index, std::uint8_t value)
+{
+	pc_.Out8(0x3D4, index);
+	pc_.Out8(0x3D5, value);
+}
+
+std::uint8_t VideoBios::ReadCrtc(std::uint8_t index)
+{
+	pc_.Out8(0x3D4, index);
+	return pc_.In8(0x3D5);
+}
+
+std::uint16_t VideoBios::StatusPort() const
+{
+	return pc_.vga().Registers().ColourIo() ? 0x3DA : 0x3BA;
+}
+
+void VideoBios::SetMode(std::uint8_t mode)
+{
+	const bool clear = (mode & 0x80) == 0;
+	const BiosModeTable* table = FindBiosModeTable(mode & 0x7F);
+	if (table == nullptr) {
+		return;
+	}
+	ProgramRegisters(*table);
+	LoadPalette(table->mode);
+	if (clear) {
+		ClearMemory(table->mode);
+	}
+	if (table->mode == 0x03) {
+		LoadFont();
+	}
+	mode_ = table->mode;
+	cursor_row_ = 0;
+	cursor_column_ = 0;
+	UpdateCursor();
+	// Give the palette back to the display: the picture comes on.
+	pc_.In8(StatusPort());
+	pc_.Out8(0x3C0, kAttributeEnablePalette);
+}
+
+void VideoBios::ProgramRegisters(const BiosModeTable& table)
+{
+	// Blank the display while the attribute palette is rewritten.
+	pc_.In8(StatusPort());
+	pc_.Out8(0x3C0, 0x00);
+
+	// The clock changes with the sequencer in synchronous reset.
+	WriteSequencer(0x00, 0x01);
+	for (std::uint8_t i = 1; i < VgaRegisters::kSequencerCount; ++i) {
+		WriteSequencer(i, table.sr[i]);
+	}
+	pc_.Out8(0x3C2, table.misc);
+	WriteSequencer(0x00, table.sr[0]);
+
+	// Unlock CR00-CR07; the table's CR11 locks them again.
+	WriteCrtc(0x11, static_cast<std::uint8_t>(ReadCrtc(0x11) & 0x7F));
+	for (std::uint8_t i = 0; i < VgaRegisters::kCrtcCount; ++i) {
+		WriteCrtc(i, table.cr[i]);
+	}
+	for (std::uint8_t i = 0; i < VgaRegisters::kGraphicsCount; ++i) {
+		WriteGraphics(i, table.gc[i]);
+	}
+	pc_.In8(StatusPort());
+	for (std::uint8_t i = 0; i < VgaRegisters::kAttributeCount; ++i) {
+		pc_.Out8(0x3C0, i);
+		pc_.Out8(0x3C0, table.ac[i]);
+	}
+	pc_.Out8(0x3C6, 0xFF);
+}
+
+void VideoBios::LoadPalette(std::uint8_t mode)
+{
+	// Every entry is written: the mode's colours, black behind them.
+	const DacTable table = mode == 0x13 ? DefaultPalette256() : EgaPalette();
+	pc_.Out8(0x3C8, 0x00);
+	for (const auto& entry : table) {
+		for (const std::uint8_t component : entry) {
+			pc_.Out8(0x3C9, component);
+		}
+	}
+}
+
+void VideoBios::ClearMemory(std::uint8_t mode)
+{
+	Vga& vga = pc_.vga();
+	if (mode == 0x13) {
+		// The processor window through chain-4: a quarter of each plane.
+		for (std::uint32_t offset = 0; offset < kGraphicsWindowBytes; ++offset) {
+			vga.WriteMemory(kGraphicsWindow + offset, 0x00);
+		}
+		return;
+	}
+	for (std::uint32_t offset = 0; offset < kTextBufferBytes; offset += 2) {
+		vga.WriteMemory(kTextBuffer + offset, ' ');
+		vga.WriteMemory(kTextBuffer + offset + 1, kTextAttribute);
+	}
+}
+
+void VideoBios::LoadFont()
+{
+	// Plane 2, sequential addressing, through the A000h window; then the
+	// text mode's odd/even mapping again.
+	WriteSequencer(0x02, 0x04);
+	WriteSequencer(0x04, 0x07);
+	WriteGraphics(0x04, 0x02);
+	WriteGraphics(0x05, 0x00);
+	WriteGraphics(0x06, 0x04);
+	Vga& vga = pc_.vga();
+	const auto& font = TextFont8x16();
+	for (std::uint32_t c = 0; c < 256; ++c) {
+		for (std::uint32_t line = 0; line < kFontBytesPerCharacter; ++line) {
+			const std::uint8_t bits = line < kFontLines ? font[c * kFontLines + line] : 0;
+			vga.WriteMemory(kGraphicsWindow + c * kFontBytesPerCharacter + line, bits);
+		}
+	}
+	const BiosModeTable& text = *FindBiosModeTable(0x03);
+	WriteSequencer(0x02, text.sr[2]);
+	WriteSequencer(0x04, text.sr[4]);
+	WriteGraphics(0x04, text.gc[4]);
+	WriteGraphics(0x05, text.gc[5]);
+	WriteGraphics(0x06, text.gc[6]);
+}
+
+void VideoBios::LoadDacBlock(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb)
+{
+	// Wait for the start of the next vertical retrace, so the load does not
+	// show as snow and each call takes effect from the next frame. With the
+	// display stopped there is no retrace to wait for.
+	if (pc_.vga().Timing().HasRetrace()) {
+		const std::uint16_t status = StatusPort();
+		while (pc_.In8(status) & 0x08) {
+		}
+		while (!(pc_.In8(status) & 0x08)) {
+		}
+	}
+	pc_.Out8(0x3C8, first);
+	for (std::size_t i = 0; i < std::size_t{count} * 3; ++i) {
+		pc_.Out8(0x3C9, rgb[i]);
+	}
+}
+
+void VideoBios::Teletype(std::uint8_t character)
+{
+	switch (character) {
+	case '\r':
+		cursor_column_ = 0;
+		break;
+	case '\n':
+		NewLine();
+		break;
+	case 0x08:
+		if (cursor_column_ > 0) {
+			--cursor_column_;
+		}
+		break;
+	case 0x07: // the bell: no speaker here
+		return;
+	default:
+		if (mode_ == 0x03) {
+			const auto cell = static_cast<std::uint32_t>((cursor_row_ * kTextColumns + cursor_column_) * 2);
+			pc_.vga().WriteMemory(kTextBuffer + cell, character);
+			pc_.vga().WriteMemory(kTextBuffer + cell + 1, kTextAttribute);
+		}
+		if (++cursor_column_ == kTextColumns) {
+			cursor_column_ = 0;
+			NewLine();
+		}
+		break;
+	}
+	UpdateCursor();
+}
+
+void VideoBios::NewLine()
+{
+	if (cursor_row_ + 1 < kTextRows) {
+		++cursor_row_;
+		return;
+	}
+	if (mode_ != 0x03) {
+		return;
+	}
+	// Scroll the page up one line and blank the bottom line.
+	Vga& vga = pc_.vga();
+	constexpr std::uint32_t kRowBytes = kTextColumns * 2;
+	constexpr std::uint32_t kPageBytes = kRowBytes * kTextRows;
+	for (std::uint32_t offset = kRowBytes; offset < kPageBytes; ++offset) {
+		vga.WriteMemory(kTextBuffer + offset - kRowBytes, vga.ReadMemory(kTextBuffer + offset));
+	}
+	for (std::uint32_t offset = kPageBytes - kRowBytes; offset < kPageBytes; offset += 2) {
+		vga.WriteMemory(kTextBuffer + offset, ' ');
+		vga.WriteMemory(kTextBuffer + offset + 1, kTextAttribute);
+	}
+}
+
+void VideoBios::UpdateCursor()
+{
+	if (mode_ != 0x03) {
+		return;
+	}
+	const auto location = static_cast<std::uint16_t>(cursor_row_ * kTextColumns + cursor_column_);
+	WriteCrtc(0x0E, static_cast<std::uint8_t>(location >> 8));
+	WriteCrtc(0x0F, static_cast<std::uint8_t>(location));
+}
+
 } // namespace platform

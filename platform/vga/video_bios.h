@@ -5,15 +5,21 @@
 namespace platform {
 
 class Pc;
+struct BiosModeTable;
 
 // The video BIOS (int 10h) as the program and DOS use it. It programs the
 // VGA through its ports and memory like a real BIOS does.
 class VideoBios {
 public:
+	static constexpr int kTextColumns = 80;
+	static constexpr int kTextRows = 25;
+	static constexpr std::uint8_t kTextAttribute = 0x07; // light grey on black
+
 	explicit VideoBios(Pc& pc);
 
 	// Function 00h for modes 03h and 13h: the standard register values, the
-	// standard palette, video memory cleared, cursor home.
+	// standard palette, video memory cleared (not with bit 7 of the mode
+	// set), cursor home. Other modes are not supported and change nothing.
 	void SetMode(std::uint8_t mode);
 	// Function 10h/12h: waits for the start of the next vertical retrace,
 	// then loads `count` RGB triples from entry `first` on.
@@ -28,6 +34,18 @@ public:
 	int CursorColumn() const { return cursor_column_; }
 
 private:
+	void ProgramRegisters(const BiosModeTable& table);
+	void LoadFont();
+	void LoadPalette(std::uint8_t mode);
+	void ClearMemory(std::uint8_t mode);
+	void WriteSequencer(std::uint8_t index, std::uint8_t value);
+	void WriteGraphics(std::uint8_t index, std::uint8_t value);
+	void WriteCrtc(std::uint8_t index, std::uint8_t value);
+	std::uint8_t ReadCrtc(std::uint8_t index);
+	std::uint16_t StatusPort() const;
+	void NewLine();
+	void UpdateCursor();
+
 	Pc& pc_;
 	std::uint8_t mode_ = 0x03;
 	int cursor_row_ = 0;

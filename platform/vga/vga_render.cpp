@@ -1,0 +1,152 @@
+#include "platform/vga/vga_render.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+Rgb DacColour(const VgaRegisters& regs, int index)
+{
+	const auto& entry = regs.dac[static_cast<std::size_t>(index & regs.pel_mask)];
+	return {DacTo8Bit(entry[0]), DacTo8Bit(entry[1]), DacTo8Bit(entry[2])};
+}
+
+// 256-colour: each character clock fetches one byte from each plane at the
+// mapped address, four pixels, plane 0 leftmost. Each nibble passes through
+// the low four bits of its attribute palette register (identity after a BIOS
+// mode set), then the PEL mask and the DAC.
+void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes,
+                    const std::vector<ScanLine>& lines, Frame& frame)
+{
+	std::array<Rgb, 256> lut;
+	for (int i = 0; i < 256; ++i) {
+		const int index = (regs.ac[static_cast<std::size_t>(i >> 4)] & 0x0F) << 4 |
+		                  (regs.ac[static_cast<std::size_t>(i & 0x0F)] & 0x0F);
+		lut[static_cast<std::size_t>(i)] = DacColour(regs, index);
+	}
+	const int columns = regs.cr[0x01] + 1;
+	std::uint8_t* out = frame.rgb.data();
+	for (const ScanLine& line : lines) {
+		if (!line.first_of_row) {
+			continue;
+		}
+		for (int c = 0; c < columns; ++c) {
+			const std::uint16_t offset = regs.CounterToOffset(line.row_counter + static_cast<std::uint32_t>(c));
+			for (int p = 0; p < 4; ++p) {
+				const Rgb& rgb = lut[planes[static_cast<std::size_t>(p)][offset]];
+				out[0] = rgb[0];
+				out[1] = rgb[1];
+				out[2] = rgb[2];
+				out += 3;
+			}
+		}
+	}
+}
+
+// 16-colour planar graphics: each plane gives one bit of eight pixels per
+// character clock, most significant bit leftmost; the 4-bit colour goes
+// through the attribute palette to the DAC.
+void RenderFourBit(const VgaRegisters& regs, const VgaPlanes& planes,
+                   const std::vector<ScanLine>& lines, Frame& frame)
+{
+	std::array<Rgb, 16> lut;
+	for (int i = 0; i < 16; ++i) {
+		const std::uint8_t pal = regs.ac[static_cast<std::size_t>(i)];
+		const int index = (regs.ac[0x10] & 0x80) ? ((regs.ac[0x14] & 0x0F) << 4 | (pal & 0x0F))
+		                                         : ((regs.ac[0x14] & 0x0C) << 4 | (pal & 0x3F));
+		lut[static_cast<std::size_t>(i)] = DacColour(regs, index);
+	}
+	const int columns = regs.cr[0x01] + 1;
+	const int dots = regs.DotsPerCharacter();
+	std::uint8_t* out = frame.rgb.data();
+	for (const ScanLine& line : lines) {
+		if (!line.first_of_row) {
+			continue;
+		}
+		for (int c = 0; c < columns; ++c) {
+			const std::uint16_t offset = regs.CounterToOffset(line.row_counter + static_cast<std::uint32_t>(c));
+			for (int x = 0; x < dots; ++x) {
+				const int bit = 7 - std::min(x, 7);
+				int colour = 0;
+				for (int p = 0; p < 4; ++p) {
+					colour |= ((planes[static_cast<std::size_t>(p)][offset] >> bit) & 1) << p;
+				}
+				const Rgb& rgb = lut[static_cast<std::size_t>(colour & regs.ac[0x12] & 0x0F)];
+				out[0] = rgb[0];
+				out[1] = rgb[1];
+				out[2] = rgb[2];
+				out += 3;
+			}
+		}
+	}
+}
+
+} // namespace
+
+void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<ScanLine>& lines)
+{
+	lines.clear();
+	const int display_lines = regs.VerticalDisplayEnd() + 1;
+	const int max_scan = regs.cr[0x09] & 0x1F;
+	const int repeat = regs.DoubleScan() ? 2 : 1;
+	const int line_compare = regs.LineCompare();
+	const int preset = regs.cr[0x08] & 0x1F;
+	// CR08 bits 6-5: byte panning, whole character clocks added to the start.
+	std::uint32_t row_counter = start + static_cast<std::uint32_t>((regs.cr[0x08] >> 5) & 3);
+	int row_scan = preset <= max_scan ? preset : 0;
+	int repeat_count = 0;
+	bool first = true;
+	for (int s = 0; s < display_lines; ++s) {
+		lines.push_back(ScanLine{row_counter & 0xFFFF, row_scan, first});
+		first = false;
+		if (++repeat_count == repeat) {
+			repeat_count = 0;
+			if (++row_scan > max_scan) {
+				row_scan = 0;
+				row_counter += static_cast<std::uint32_t>(regs.RowStep());
+				first = true;
+			}
+		}
+		// Below the line-compare line the screen shows memory from address 0.
+		if (s == line_compare) {
+			row_counter = 0;
+			row_scan = 0;
+			repeat_count = 0;
+			first = true;
+		}
+	}
+}
+
+void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start,
+                 std::uint64_t frame_number, std::vector<ScanLine>& lines, Frame& frame)
+{
+	WalkScanLines(regs, start, lines);
+	const bool graphics = regs.GraphicsMode();
+	const bool eight_bit = graphics && regs.EightBitColour();
+	const int columns = regs.cr[0x01] + 1;
+	if (graphics) {
+		frame.width = columns * (eight_bit ? 4 : regs.DotsPerCharacter());
+		frame.height = static_cast<int>(std::count_if(lines.begin(), lines.end(),
+		                                              [](const ScanLine& l) { return l.first_of_row; }));
+	} else {
+		frame.width = columns * regs.DotsPerCharacter();
+		frame.height = static_cast<int>(lines.size());
+	}
+	frame.rgb.assign(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3, 0);
+	// A sequencer held in reset, the screen-off bit and the palette given to
+	// the host all blank the picture; its geometry stays.
+	if (!regs.SequencerRunning() || regs.ScreenOff() || !regs.palette_address_source) {
+		return;
+	}
+	if (eight_bit) {
+		RenderEightBit(regs, planes, lines, frame);
+	} else if (graphics) {
+		RenderFourBit(regs, planes, lines, frame);
+	} else {
+		RenderText(regs, planes, lines, frame_number, frame);
+	}
+}
+
+} // namespace platform

@@ -1,0 +1,301 @@
+#include "tests/vga/vga_test_support.h"
+
+#include "platform/vga/text_font.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace platform {
+namespace {
+
+using namespace vga_test;
+
+struct ModeCase {
+	std::string name;
+	std::function<void(Pc&)> set_up;
+	int width;
+	int height;
+	double hz;
+};
+
+class DisplayModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+// Each mode's native picture size and frame rate come from its registers.
+TEST_P(DisplayModeTest, PictureSizeAndFrameRate)
+{
+	const ModeCase& mode = GetParam();
+	Pc pc;
+	mode.set_up(pc);
+	FrameRecorder recorder(pc);
+	pc.AdvanceBy(kPicosPerSecond / 2);
+	ASSERT_GE(recorder.frames.size(), 10u);
+	// Leave the first frames (the mode change) out; the rest are evenly spaced.
+	const auto& frames = recorder.frames;
+	const FrameRecord& first = frames[2];
+	const FrameRecord& last = frames.back();
+	const double seconds = ToSeconds(last.time - first.time);
+	const double hz = static_cast<double>(frames.size() - 3) / seconds;
+	EXPECT_NEAR(hz, mode.hz, 0.005) << mode.name;
+	for (std::size_t i = 3; i < frames.size(); ++i) {
+		const EmuTime period = frames[i].time - frames[i - 1].time;
+		EXPECT_NEAR(static_cast<double>(period), static_cast<double>(frames[3].time - frames[2].time), 1.0);
+	}
+	EXPECT_EQ(last.width, mode.width);
+	EXPECT_EQ(last.height, mode.height);
+	EXPECT_EQ(pc.vga().LastFrame().rgb.size(), static_cast<std::size_t>(mode.width * mode.height * 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DisplayModeTest,
+    ::testing::Values(
+        // 28.322 MHz / (112 x 8 dots x 527 lines)
+        ModeCase{"360x480", [](Pc& pc) { SetMode360x480(pc); }, 360, 480, 28322000.0 / (896.0 * 527)},
+        // 25.175 MHz / (100 x 8 dots x 449 lines)
+        ModeCase{"unchained400", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, true); }, 320, 400,
+                 25175000.0 / (800.0 * 449)},
+        ModeCase{"unchained200", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, false); }, 320, 200,
+                 25175000.0 / (800.0 * 449)},
+        ModeCase{"mode13", [](Pc& pc) { pc.BiosSetMode(0x13); }, 320, 200, 25175000.0 / (800.0 * 449)},
+        // 28.322 MHz / (100 x 9 dots x 449 lines)
+        ModeCase{"text03", [](Pc& pc) { pc.BiosSetMode(0x03); }, 720, 400, 28322000.0 / (900.0 * 449)}),
+    [](const ::testing::TestParamInfo<ModeCase>& param) { return param.param.name; });
+
+// The CRTC timing registers are protected after a BIOS mode set: the table
+// written without unlocking changes only CR08 and up. The totals stay those
+// of mode 13h, the new retrace start (line 490) lies beyond them, and no
+// frame is formed any more: the monitor has lost its sync.
+TEST(DisplayModeTest, TableWrittenWithoutUnlockingGivesAWrongPicture)
+{
+	Pc pc;
+	SetMode360x480(pc, /*unlock=*/false);
+	FrameRecorder recorder(pc);
+	pc.AdvanceBy(kPicosPerSecond / 10);
+	EXPECT_TRUE(recorder.frames.empty());
+	EXPECT_EQ(pc.vga().Timing().characters_per_line, 100);
+	EXPECT_EQ(pc.vga().Timing().lines, 449);
+	EXPECT_EQ(pc.vga().Timing().retrace_start, 490);
+	EXPECT_EQ(pc.In8(0x3DA) & 0x08, 0);
+}
+
+// Input Status 1 bit 3 is set for the two retrace lines of every frame,
+// bit 0 outside the displayed part of each line and frame.
+TEST(RetraceTimingTest, StatusBitsFollowTheRaster)
+{
+	Pc pc;
+	pc.BiosSetMode(0x13);
+	WaitRetraceStart(pc);
+	const EmuTime start = pc.Now();
+	WaitRetraceEnd(pc);
+	const EmuTime end = pc.Now();
+	// 2 lines of 800 dots at 25.175 MHz = 63.55 us, polled in 1 us steps.
+	EXPECT_NEAR(ToSeconds(end - start) * 1e6, 63.55, 1.0);
+	WaitRetraceStart(pc);
+	EXPECT_NEAR(ToSeconds(pc.Now() - start), 1.0 / 70.086, 1e-5);
+	const EmuTime next_start = pc.Now();
+
+	// From the retrace start, 37 lines to line 0: display enable stays off
+	// all that time; then each line is active for 640 of its 800 dots.
+	int active = 0;
+	int polls = 0;
+	const EmuTime line_zero = next_start + FromSeconds(37.0 * 800 / 25175000.0);
+	while (pc.Now() < line_zero - 2 * kBusCycle) {
+		ASSERT_TRUE(pc.In8(0x3DA) & 0x01);
+	}
+	pc.AdvanceTo(line_zero + kBusCycle);
+	for (; polls < 3178; ++polls) { // 100 lines at 1 us per poll
+		active += (pc.In8(0x3DA) & 0x01) == 0;
+	}
+	EXPECT_NEAR(static_cast<double>(active) / polls, 640.0 / 800, 0.01);
+}
+
+// Changing the timing keeps the raster's place: the next retrace comes
+// where the new totals put it, without a gap or a drift.
+TEST(RetraceTimingTest, RetimingKeepsTheRasterPosition)
+{
+	Pc pc;
+	pc.BiosSetMode(0x13);
+	WaitRetraceStart(pc);
+	const EmuTime retrace = pc.Now();
+	pc.AdvanceBy(5 * kPicosPerMilli);
+	// Switch to the 28 MHz clock mid-frame: the rest of the frame runs faster.
+	pc.Out8(0x3C2, 0x67);
+	WaitRetraceStart(pc);
+	const double old_line = 800 / 25175000.0;
+	const double new_line = 800 / 28322000.0;
+	const double lines_done = 5e-3 / old_line;
+	const double expected = 5e-3 + (449 - lines_done) * new_line;
+	EXPECT_NEAR(ToSeconds(pc.Now() - retrace), expected, 2e-6);
+	EXPECT_NEAR(ToSeconds(pc.vga().NextEventTime() - pc.vga().LastFrame().time), 449 * new_line, 1e-9);
+}
+
+// A start address written during a frame is latched at the next retrace
+// start, so the frame formed then still shows the old start and the one
+// after it the new.
+TEST(StartAddressTest, NewStartShowsFromTheNextFrame)
+{
+	Pc pc;
+	pc.BiosSetMode(0x13);
+	SetUnchained(pc, true);
+	// Page 0 in colour 1, the page at 8000h in colour 2.
+	for (std::uint32_t offset = 0; offset < 0x10000; ++offset) {
+		pc.VideoStore8(static_cast<std::uint16_t>(offset), offset < 0x8000 ? 1 : 2);
+	}
+	FrameRecorder recorder(pc);
+	WaitRetraceEnd(pc);
+	Crtc(pc, 0x0D, 0x00);
+	Crtc(pc, 0x0C, 0x80);
+	const std::array<std::uint8_t, 3> blue = {0, 0, 170};
+	const std::array<std::uint8_t, 3> green = {0, 170, 0};
+	WaitRetraceStart(pc);
+	EXPECT_EQ(pc.vga().LastFrame().start_address, 0x0000);
+	EXPECT_EQ(PixelAt(pc.vga().LastFrame(), 0, 0), blue);
+	WaitRetraceStart(pc);
+	EXPECT_EQ(pc.vga().LastFrame().start_address, 0x8000);
+	EXPECT_EQ(PixelAt(pc.vga().LastFrame(), 0, 0), green);
+	EXPECT_EQ(PixelAt(pc.vga().LastFrame(), 319, 399), green);
+}
+
+// In the unchained modes pixel x of a row is plane x mod 4 at x / 4; rows
+// are 80 (or 90) bytes apart, and 13h's doubled rows give one picture row.
+TEST(PictureTest, PlanarPixelsLandWhereTheRegistersSay)
+{
+	struct Case {
+		const char* name;
+		std::function<void(Pc&)> set_up;
+		int pitch;
+	};
+	const Case cases[] = {
+	    {"360x480", [](Pc& pc) { SetMode360x480(pc); }, 90},
+	    {"unchained400", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, true); }, 80},
+	    {"unchained200", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, false); }, 80},
+	};
+	for (const Case& c : cases) {
+		Pc pc;
+		c.set_up(pc);
+		// Pixel (x, y) = (7, 3): plane 3, offset 3 * pitch + 1, DAC entry 40 (red).
+		Sequencer(pc, 0x02, 0x08);
+		pc.VideoStore8(static_cast<std::uint16_t>(3 * c.pitch + 1), 40);
+		pc.Out8(0x3C6, 0xFF);
+		WaitRetraceStart(pc);
+		const Frame& frame = pc.vga().LastFrame();
+		const std::array<std::uint8_t, 3> red = {255, 0, 0};
+		const std::array<std::uint8_t, 3> black = {0, 0, 0};
+		EXPECT_EQ(PixelAt(frame, 7, 3), red) << c.name;
+		EXPECT_EQ(PixelAt(frame, 6, 3), black) << c.name;
+		EXPECT_EQ(PixelAt(frame, 7, 4), black) << c.name;
+	}
+}
+
+// Mode 13h: chain-4 addressing and doubleword scanning give a linear
+// 320x200 picture; the PEL mask applies to every pixel; DAC components
+// show as (c * 255 + 31) / 63.
+TEST(PictureTest, ChainedPixelsAndDacConversion)
+{
+	Pc pc;
+	pc.BiosSetMode(0x13);
+	pc.VideoStore8(199 * 320 + 318, 0x21);
+	pc.Out8(0x3C8, 0x21);
+	for (const int c : {0x01, 0x20, 0x3F}) {
+		pc.Out8(0x3C9, static_cast<std::uint8_t>(c));
+	}
+	WaitRetraceStart(pc);
+	WaitRetraceStart(pc);
+	const std::array<std::uint8_t, 3> colour = {4, 130, 255};
+	EXPECT_EQ(PixelAt(pc.vga().LastFrame(), 318, 199), colour);
+	// Masked to 01h the pixel shows entry 1, blue.
+	pc.Out8(0x3C6, 0x0F);
+	WaitRetraceStart(pc);
+	const std::array<std::uint8_t, 3> blue = {0, 0, 170};
+	EXPECT_EQ(PixelAt(pc.vga().LastFrame(), 318, 199), blue);
+}
+
+// Text mode: 9-dot cells from the font in plane 2, attribute colours, the
+// ninth column copied only for the line-drawing codes, and the cursor.
+TEST(PictureTest, TextCellsFromFontAndAttributes)
+{
+	Pc pc;
+	pc.BiosSetMode(0x03);
+	Vga& vga = pc.vga();
+	// 'A' white on blue at (0, 0); the horizontal line C4h and '-' light grey.
+	const std::pair<std::uint8_t, std::uint8_t> cells[] = {{'A', 0x1F}, {0xC4, 0x07}, {'-', 0x07}};
+	for (std::uint32_t i = 0; i < 3; ++i) {
+		vga.WriteMemory(0xB8000 + 2 * i, cells[i].first);
+		vga.WriteMemory(0xB8001 + 2 * i, cells[i].second);
+	}
+	// Cursor off so that it covers nothing here.
+	Crtc(pc, 0x0A, 0x20);
+	WaitRetraceStart(pc);
+	WaitRetraceStart(pc);
+	const Frame& frame = vga.LastFrame();
+	const auto& font = TextFont8x16();
+	const std::array<std::uint8_t, 3> white = {255, 255, 255};
+	const std::array<std::uint8_t, 3> blue = {0, 0, 170};
+	const std::array<std::uint8_t, 3> grey = {170, 170, 170};
+	const std::array<std::uint8_t, 3> black = {0, 0, 0};
+	for (int y = 0; y < 16; ++y) {
+		for (int x = 0; x < 8; ++x) {
+			const bool on = (font['A' * 16 + y] >> (7 - x)) & 1;
+			ASSERT_EQ(PixelAt(frame, x, y), on ? white : blue) << x << "," << y;
+		}
+		EXPECT_EQ(PixelAt(frame, 8, y), blue);
+	}
+	const int line = [&] {
+		for (int y = 0; y < 16; ++y) {
+			if (font[0xC4 * 16 + y] & 1) {
+				return y;
+			}
+		}
+		return -1;
+	}();
+	ASSERT_GE(line, 0);
+	EXPECT_EQ(PixelAt(frame, 9 + 8, line), grey);   // C4h: column 9 copies column 8
+	int dash_line = -1;
+	for (int y = 0; y < 16; ++y) {
+		if (font['-' * 16 + y]) {
+			dash_line = y;
+		}
+	}
+	ASSERT_GE(dash_line, 0);
+	EXPECT_EQ(PixelAt(frame, 18 + 8, dash_line), black); // '-': background
+
+	// The BIOS cursor (lines 13-14) at the home position, while it blinks on.
+	Crtc(pc, 0x0A, 0x0D);
+	bool seen_on = false;
+	bool seen_off = false;
+	for (int i = 0; i < 20; ++i) {
+		WaitRetraceStart(pc);
+		const bool on = PixelAt(vga.LastFrame(), 4, 13) == white && PixelAt(vga.LastFrame(), 4, 12) != white;
+		(on ? seen_on : seen_off) = true;
+	}
+	EXPECT_TRUE(seen_on);
+	EXPECT_TRUE(seen_off);
+}
+
+// Held in sequencer reset, or with the palette given to the host, the
+// picture is blank but keeps its size and the frames keep coming.
+TEST(PictureTest, BlankWhileSequencerResetOrPaletteHeld)
+{
+	for (const bool reset : {true, false}) {
+		Pc pc;
+		pc.BiosSetMode(0x13);
+		for (std::uint16_t offset = 0; offset < 64000; ++offset) {
+			pc.VideoStore8(offset, 15);
+		}
+		if (reset) {
+			Sequencer(pc, 0x00, 0x01);
+		} else {
+			pc.In8(0x3DA);
+			pc.Out8(0x3C0, 0x00);
+		}
+		WaitRetraceStart(pc);
+		const Frame& frame = pc.vga().LastFrame();
+		EXPECT_EQ(frame.width, 320);
+		EXPECT_EQ(frame.height, 200);
+		EXPECT_EQ(PixelAt(frame, 100, 100), (std::array<std::uint8_t, 3>{0, 0, 0}));
+	}
+}
+
+} // namespace
+} // namespace platform
