@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 
 namespace gf1_test {
 namespace {
@@ -45,7 +48,31 @@ TEST_P(PitchTest, LoopedCyclePlaysAtOutputRateTimesStep)
 INSTANTIATE_TEST_SUITE_P(Gf1, PitchTest,
                          ::testing::Values(PitchCase{14, 0x0400}, PitchCase{14, 0x0116}, PitchCase{14, 0x0AAB},
                                            PitchCase{20, 0x0400}, PitchCase{20, 0x0116}, PitchCase{20, 0x0AAB},
-                                           PitchCase{20, 0x0045}));
+                                           PitchCase{20, 0x0045}),
+                         [](const ::testing::TestParamInfo<PitchCase>& p) {
+	                         char name[32];
+	                         std::snprintf(name, sizeof name, "voices%d_fc%04X", p.param.voices, p.param.frequency);
+	                         return std::string(name);
+                         });
+
+TEST(Gf1Voice, InterpolatesLinearlyBetweenNeighbouringSamples)
+{
+	// A two-byte loop 0, 64 stepped by a quarter sample per frame: the
+	// output climbs and falls in quarters of 64 x 256, at volume FFFh.
+	platform::Pc pc;
+	Card card(pc);
+	card.Init();
+	card.Upload(kWave, {0, 64, 0});
+	card.StartCapture();
+	card.Play(0, {.start = kWave, .end = kWave + 2, .current = kWave, .frequency = 0x0100});
+	card.RunFor(1 * kPicosPerMilli);
+	const std::vector<int> left = card.capture.Left();
+	const int quarters[] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1};
+	ASSERT_GE(left.size(), std::size(quarters));
+	for (std::size_t n = 0; n < std::size(quarters); ++n) {
+		EXPECT_EQ(left[n], (quarters[n] * 16 * 256 * 511) >> 9) << "frame " << n;
+	}
+}
 
 TEST(Gf1Voice, OneShotStopsAtItsEndAndHoldsItsLastSample)
 {
