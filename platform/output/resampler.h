@@ -25,15 +25,18 @@ public:
 	// Appends the output for `frames` input frames to `out`.
 	void Process(const std::int16_t* stereo, std::size_t frames, double input_rate,
 	             std::vector<std::int16_t>& out);
-	// Ends the input: appends what the filter still holds.
+	// Ends the input: appends what the filter still holds, so that the whole
+	// output is as long as the whole input.
 	void Flush(std::vector<std::int16_t>& out);
 
 private:
-	void Run(const float* input, std::size_t frames, bool end, std::vector<std::int16_t>& out);
+	void Run(const float* input, std::size_t frames, std::vector<std::int16_t>& out);
 
 	double output_rate_;
 	double input_rate_ = 0;
 	SRC_STATE* state_ = nullptr;
+	double expected_frames_ = 0; // output frames the input so far stands for
+	std::size_t produced_frames_ = 0;
 	std::vector<float> in_buffer_;
 	std::vector<float> out_buffer_;
 };

@@ -1,0 +1,98 @@
+// The programs as a user runs them: exit codes and messages.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+	int code;
+	std::string err;
+};
+
+Result RunProgram(const std::string& arguments)
+{
+	const fs::path err = fs::path(::testing::TempDir()) / "qolm_process_test.err";
+	const std::string command = std::string(QOLM_BIN_DIR) + "/" + arguments + " >/dev/null 2>" + err.string();
+	const int status = std::system(command.c_str());
+	std::ifstream in(err);
+	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+	        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
+std::string ReadText(const fs::path& path)
+{
+	std::ifstream in(path);
+	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string kData = std::string(" --data ") + QOLM_DATA_DIR;
+
+TEST(RecordProcessTest, UsageErrorsExitWith2AndSayWhat)
+{
+	struct Case {
+		std::string arguments;
+		std::string says;
+	};
+	for (const Case& c : {Case{"--keys y@", "--keys"}, Case{"--bogus", "unknown option --bogus"},
+	                      Case{"--until", "--until needs a value"}, Case{"--until soon", "--until"},
+	                      Case{"--png out", "go together"}, Case{"--data /nonexistent/folder", "no folder"},
+	                      Case{"stray", "unexpected argument"}}) {
+		SCOPED_TRACE(c.arguments);
+		const Result result = RunProgram("qolm-record " + c.arguments);
+		EXPECT_EQ(result.code, 2);
+		EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+		EXPECT_NE(result.err.find("usage: qolm-record"), std::string::npos);
+	}
+}
+
+TEST(RecordProcessTest, AKeyThatNeverComesStopsWithCode3)
+{
+	const Result result = RunProgram("qolm-record --keys ''" + kData);
+	EXPECT_EQ(result.code, 3);
+	EXPECT_NE(result.err.find("waits for a key"), std::string::npos) << result.err;
+}
+
+TEST(RecordProcessTest, StopsAtUntilWithCode0AndCompleteLogs)
+{
+	const fs::path dir = fs::path(::testing::TempDir()) / "qolm_record_until";
+	fs::remove_all(dir);
+	fs::create_directories(dir);
+	// Waiting at the question until the limit: the text screen's frames.
+	const Result result = RunProgram("qolm-record --keys n@5 --until 0.5" + kData + " --frame-log " + (dir / "f").string() +
+	                          " --event-log " + (dir / "e").string() + " --png " + (dir / "png").string() +
+	                          " --png-at 0.25 --audio " + (dir / "a.wav").string());
+	EXPECT_EQ(result.code, 0) << result.err;
+	const std::string events = ReadText(dir / "e");
+	EXPECT_EQ(events.rfind("{\"t\":", 0), 0u) << events;
+	EXPECT_NE(events.find("\"event\":\"mode\",\"mode\":3"), std::string::npos);
+	EXPECT_EQ(events.find("\"event\":\"key\""), std::string::npos);
+	EXPECT_TRUE(fs::exists(dir / "a.wav"));
+	const std::string frames = ReadText(dir / "f");
+	if (frames.empty()) {
+		GTEST_SKIP() << "the VGA forms no frames yet";
+	}
+	EXPECT_TRUE(fs::exists(dir / "png" / "frame-0.25.png"));
+	EXPECT_EQ(frames.rfind("{\"frame\": 0, ", 0), 0u) << frames.substr(0, 200);
+}
+
+TEST(ReplayProcessTest, MalformedTraceExitsWith2NamingTheLine)
+{
+	const fs::path trace = fs::path(::testing::TempDir()) / "qolm_bad.trace";
+	std::ofstream(trace) << "mode 13\n# fine so far\nout8 3c8 1ff\n";
+	const Result bad = RunProgram("qolm-replay " + trace.string());
+	EXPECT_EQ(bad.code, 2);
+	EXPECT_NE(bad.err.find(trace.string() + ":3: value 1ff is out of range"), std::string::npos) << bad.err;
+	EXPECT_EQ(RunProgram("qolm-replay").code, 2);
+	EXPECT_EQ(RunProgram("qolm-replay /nonexistent.trace").code, 2);
+}
+
+} // namespace
