@@ -328,6 +328,7 @@ void Vga::Retime()
 		retime_position_ = timing_.running ? PositionAt(now) : RasterPosition{};
 	}
 	timing_ = next;
+	status_until_ = -1;
 	if (!timing_.running) {
 		next_retrace_time_ = kNever;
 		return;
@@ -385,14 +386,28 @@ std::uint8_t Vga::InputStatus1() const
 	if (!timing_.running) {
 		return 0x01;
 	}
-	const RasterPosition pos = PositionAt(clock_.Now());
+	const EmuTime now = clock_.Now();
+	if (now >= status_from_ && now < status_until_) {
+		return status_value_;
+	}
+	const std::int64_t dot = DotAt(now);
+	const std::int64_t per_line = timing_.DotsPerLine();
+	const std::int64_t in_frame = dot % timing_.DotsPerFrame();
+	const int line = static_cast<int>(in_frame / per_line);
+	const std::int64_t in_line = in_frame % per_line;
+	const std::int64_t display_end = std::int64_t{timing_.display_characters} * timing_.dots_per_character;
 	std::uint8_t status = 0;
-	if (timing_.InRetrace(pos.line)) {
+	if (timing_.InRetrace(line)) {
 		status |= 0x08;
 	}
-	if (pos.line >= timing_.display_lines || pos.dot / timing_.dots_per_character >= timing_.display_characters) {
+	if (line >= timing_.display_lines || in_line >= display_end) {
 		status |= 0x01;
 	}
+	// The value holds until the horizontal display end or the line's end.
+	const std::int64_t edge = dot - in_line + (in_line < display_end ? display_end : per_line);
+	status_from_ = now;
+	status_until_ = TimeOfDot(edge);
+	status_value_ = status;
 	return status;
 }
 

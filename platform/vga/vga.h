@@ -109,6 +109,13 @@ private:
 	EmuTime retime_time_ = -1;
 	RasterPosition retime_position_;
 
+	// Input Status 1 holds between raster edges (display end, line end):
+	// the value and the instants it holds over, so a polling loop reads it
+	// without recomputing the raster position.
+	mutable EmuTime status_from_ = -1;
+	mutable EmuTime status_until_ = -1;
+	mutable std::uint8_t status_value_ = 0;
+
 	std::uint16_t latched_start_ = 0;
 	std::uint64_t frame_count_ = 0;
 	Frame last_frame_;

@@ -67,13 +67,18 @@ struct VgaRegisters {
 	// CRTC address counter value to plane offset: doubleword (CR14 bit 6),
 	// else byte (CR17 bit 6), else word with MA13 or MA15 (CR17 bit 5)
 	// rotated into bit 0.
+	static std::uint16_t DoublewordOffset(std::uint32_t n)
+	{
+		return static_cast<std::uint16_t>(n << 2 | ((n >> 14) & 3));
+	}
+	static std::uint16_t ByteOffset(std::uint32_t n) { return static_cast<std::uint16_t>(n); }
 	std::uint16_t CounterToOffset(std::uint32_t n) const
 	{
 		if (cr[0x14] & 0x40) {
-			return static_cast<std::uint16_t>(n << 2 | ((n >> 14) & 3));
+			return DoublewordOffset(n);
 		}
 		if (cr[0x17] & 0x40) {
-			return static_cast<std::uint16_t>(n);
+			return ByteOffset(n);
 		}
 		const std::uint32_t wrap_bit = (cr[0x17] & 0x20) ? (n >> 15) & 1 : (n >> 13) & 1;
 		return static_cast<std::uint16_t>(n << 1 | wrap_bit);

@@ -1,6 +1,7 @@
 #include "platform/vga/vga_render.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -17,6 +18,28 @@ Rgb DacColour(const VgaRegisters& regs, int index)
 // mapped address, four pixels, plane 0 leftmost. Each nibble passes through
 // the low four bits of its attribute palette register (identity after a BIOS
 // mode set), then the PEL mask and the DAC.
+template <typename MapAddress>
+void RenderEightBitRows(const std::array<Rgb, 256>& lut, const VgaPlanes& planes, int columns,
+                        const std::vector<ScanLine>& lines, MapAddress map, std::uint8_t* out)
+{
+	const std::uint8_t* plane0 = planes[0].data();
+	const std::uint8_t* plane1 = planes[1].data();
+	const std::uint8_t* plane2 = planes[2].data();
+	const std::uint8_t* plane3 = planes[3].data();
+	for (const ScanLine& line : lines) {
+		if (!line.first_of_row) {
+			continue;
+		}
+		for (int c = 0; c < columns; ++c) {
+			const std::uint16_t offset = map(line.row_counter + static_cast<std::uint32_t>(c));
+			for (const std::uint8_t* plane : {plane0, plane1, plane2, plane3}) {
+				std::memcpy(out, lut[plane[offset]].data(), 3);
+				out += 3;
+			}
+		}
+	}
+}
+
 void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes,
                     const std::vector<ScanLine>& lines, Frame& frame)
 {
@@ -28,20 +51,14 @@ void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes,
 	}
 	const int columns = regs.cr[0x01] + 1;
 	std::uint8_t* out = frame.rgb.data();
-	for (const ScanLine& line : lines) {
-		if (!line.first_of_row) {
-			continue;
-		}
-		for (int c = 0; c < columns; ++c) {
-			const std::uint16_t offset = regs.CounterToOffset(line.row_counter + static_cast<std::uint32_t>(c));
-			for (int p = 0; p < 4; ++p) {
-				const Rgb& rgb = lut[planes[static_cast<std::size_t>(p)][offset]];
-				out[0] = rgb[0];
-				out[1] = rgb[1];
-				out[2] = rgb[2];
-				out += 3;
-			}
-		}
+	// The addressing size is fixed for the frame: one loop per size.
+	if (regs.cr[0x14] & 0x40) {
+		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::DoublewordOffset, out);
+	} else if (regs.cr[0x17] & 0x40) {
+		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::ByteOffset, out);
+	} else {
+		RenderEightBitRows(lut, planes, columns, lines,
+		                   [&regs](std::uint32_t n) { return regs.CounterToOffset(n); }, out);
 	}
 }
 
@@ -134,10 +151,12 @@ void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_
 		frame.width = columns * regs.DotsPerCharacter();
 		frame.height = static_cast<int>(lines.size());
 	}
-	frame.rgb.assign(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3, 0);
+	// Every path below writes every pixel.
+	frame.rgb.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3);
 	// A sequencer held in reset, the screen-off bit and the palette given to
 	// the host all blank the picture; its geometry stays.
 	if (!regs.SequencerRunning() || regs.ScreenOff() || !regs.palette_address_source) {
+		std::fill(frame.rgb.begin(), frame.rgb.end(), std::uint8_t{0});
 		return;
 	}
 	if (eight_bit) {
