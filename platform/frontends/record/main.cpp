@@ -350,7 +350,7 @@ int Record(const Options& options)
 	watch.ClearProgress();
 
 	// Everything rendered so far reaches the outputs.
-	pc.gf1().RenderUpTo(pc.Now());
+	pc.gf1().FlushAudio();
 	frames.Finish();
 	if (wav) {
 		wav->Finish();

@@ -139,7 +139,7 @@ int main(int argc, char** argv)
 			status = kExitError;
 		}
 		std::cout.flush();
-		pc.gf1().RenderUpTo(pc.Now());
+		pc.gf1().FlushAudio();
 		if (wav) {
 			wav->Finish();
 		}

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,11 @@ public:
 		if (frame.width <= 0 || frame.height <= 0) {
 			return;
 		}
+		// A still picture costs nothing to show again.
+		if (picture_ && frame.width == width_ && frame.height == height_ && frame.rgb == shown_) {
+			return;
+		}
+		shown_ = frame.rgb;
 		if (frame.width != width_ || frame.height != height_ || !picture_) {
 			if (picture_) {
 				SDL_DestroyTexture(picture_);
@@ -155,6 +161,7 @@ private:
 	SDL_Renderer* renderer_ = nullptr;
 	SDL_Texture* picture_ = nullptr;
 	SDL_Texture* scaled_ = nullptr;
+	std::vector<std::uint8_t> shown_;
 	int width_ = 0;
 	int height_ = 0;
 	int scaled_w_ = 0;
