@@ -199,8 +199,12 @@ private:
 	{
 		const Shot& shot = shots_[next_shot_++];
 		if (!have_held_) {
-			std::fprintf(stderr, "qolm-record: no frame formed by %s s; %s not written\n",
-			             platform::FormatSeconds(shot.at).c_str(), shot.file.c_str());
+			if (!warned_) {
+				std::fprintf(stderr, "qolm-record: no frame formed by %s s; no picture written for it%s\n",
+				             platform::FormatSeconds(shot.at).c_str(),
+				             next_shot_ < shots_.size() ? " (nor for later times without a frame)" : "");
+				warned_ = true;
+			}
 			return;
 		}
 		platform::WritePng(shot.file, held_);
@@ -212,6 +216,7 @@ private:
 	std::size_t next_shot_ = 0;
 	platform::Frame held_;
 	bool have_held_ = false;
+	bool warned_ = false;
 	std::uint64_t frames_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,33 +41,19 @@ class Window : public platform::FrameSink {
 public:
 	Window()
 	{
-		window_ = SDL_CreateWindow("qolm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-		                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-		if (!window_) {
-			throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-		}
-		SDL_SetWindowMinimumSize(window_, 320, 240);
-		renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-		if (!renderer_) {
-			renderer_ = SDL_CreateRenderer(window_, -1, 0);
-		}
-		if (!renderer_) {
-			throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+		Open();
+		if (DrawsWithSoftwareGl()) {
+			// A software OpenGL (no graphics driver, a virtual display) costs far
+			// more than SDL's own software renderer: start again with that.
+			Close();
+			SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+			SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+			Open();
 		}
 		Present();
 	}
 
-	~Window() override
-	{
-		if (scaled_) {
-			SDL_DestroyTexture(scaled_);
-		}
-		if (picture_) {
-			SDL_DestroyTexture(picture_);
-		}
-		SDL_DestroyRenderer(renderer_);
-		SDL_DestroyWindow(window_);
-	}
+	~Window() override { Close(); }
 
 	void OnFrame(const platform::Frame& frame) override
 	{
@@ -114,6 +101,62 @@ public:
 	}
 
 private:
+	void Open()
+	{
+		window_ = SDL_CreateWindow("qolm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+		                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+		if (!window_) {
+			throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+		}
+		SDL_SetWindowMinimumSize(window_, 320, 240);
+		renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+		if (!renderer_) {
+			renderer_ = SDL_CreateRenderer(window_, -1, 0);
+		}
+		if (!renderer_) {
+			throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+		}
+	}
+
+	void Close()
+	{
+		if (scaled_) {
+			SDL_DestroyTexture(scaled_);
+			scaled_ = nullptr;
+		}
+		if (picture_) {
+			SDL_DestroyTexture(picture_);
+			picture_ = nullptr;
+		}
+		if (renderer_) {
+			SDL_DestroyRenderer(renderer_);
+			renderer_ = nullptr;
+		}
+		if (window_) {
+			SDL_DestroyWindow(window_);
+			window_ = nullptr;
+		}
+	}
+
+	bool DrawsWithSoftwareGl() const
+	{
+		SDL_RendererInfo info{};
+		if (SDL_GetRendererInfo(renderer_, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) {
+			return false;
+		}
+		using GetString = const unsigned char* (*)(unsigned int);
+		constexpr unsigned int kGlRenderer = 0x1F01;
+		const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+		const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+		if (!name) {
+			return false;
+		}
+		const std::string_view renderer(reinterpret_cast<const char*>(name));
+		return renderer.find("llvmpipe") != std::string_view::npos ||
+		       renderer.find("softpipe") != std::string_view::npos ||
+		       renderer.find("Software Rasterizer") != std::string_view::npos;
+	}
+
 	SDL_Rect PictureRect() const
 	{
 		int w = 0;
