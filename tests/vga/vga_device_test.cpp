@@ -81,6 +81,52 @@ TEST_F(VgaDeviceTest, WriteMode1CopiesTheLatches)
 	}
 }
 
+// Write modes 0, 2 and 3 combine the processor byte, set/reset, the
+// rotate and logical function and the bit mask with the latches; read
+// mode 1 compares colours.
+TEST_F(VgaDeviceTest, WriteModesAndColourCompare)
+{
+	struct Case {
+		std::uint8_t set_reset, enable, rotate_function, mode, bit_mask, value;
+		std::array<std::uint8_t, 4> planes; // after a store over latches 0Fh in every plane
+	};
+	const Case cases[] = {
+	    {0x00, 0x00, 0x00, 0x00, 0xFF, 0xA5, {0xA5, 0xA5, 0xA5, 0xA5}}, // plain store
+	    {0x00, 0x00, 0x00, 0x00, 0xF0, 0xA5, {0xAF, 0xAF, 0xAF, 0xAF}}, // bit mask keeps latch bits
+	    {0x05, 0x0F, 0x00, 0x00, 0xFF, 0xA5, {0xFF, 0x00, 0xFF, 0x00}}, // set/reset replaces data
+	    {0x00, 0x00, 0x18, 0x00, 0xFF, 0xF0, {0xFF, 0xFF, 0xFF, 0xFF}}, // XOR with latches
+	    {0x00, 0x00, 0x04, 0x00, 0xFF, 0x01, {0x10, 0x10, 0x10, 0x10}}, // rotate right by 4
+	    {0x00, 0x00, 0x00, 0x02, 0x3C, 0x09, {0x3F, 0x03, 0x03, 0x3F}}, // mode 2: colour 9 in the mask
+	    {0x06, 0x00, 0x00, 0x03, 0xFF, 0xC0, {0x0F, 0xCF, 0xCF, 0x0F}}, // mode 3: value masks set/reset
+	};
+	SetUnchained(pc, true);
+	for (const Case& c : cases) {
+		Graphics(pc, 0x05, 0x40);
+		Graphics(pc, 0x03, 0x00);
+		Graphics(pc, 0x01, 0x00);
+		Graphics(pc, 0x08, 0xFF);
+		pc.VideoStore8(0x10, 0x0F);
+		pc.VideoLoad8(0x10);
+		Graphics(pc, 0x00, c.set_reset);
+		Graphics(pc, 0x01, c.enable);
+		Graphics(pc, 0x03, c.rotate_function);
+		Graphics(pc, 0x08, c.bit_mask);
+		Graphics(pc, 0x05, static_cast<std::uint8_t>(0x40 | c.mode));
+		pc.VideoStore8(0x20, c.value);
+		for (int p = 0; p < 4; ++p) {
+			EXPECT_EQ(vga().Plane(p, 0x20), c.planes[static_cast<std::size_t>(p)]) << int{c.value} << " plane " << p;
+		}
+	}
+	// Read mode 1 at the last result: bits where planes 0 and 3 (Colour
+	// Don't Care 09h) equal Colour Compare 01h (plane 0 set, plane 3 clear).
+	Graphics(pc, 0x02, 0x01);
+	Graphics(pc, 0x07, 0x09);
+	Graphics(pc, 0x05, 0x48);
+	EXPECT_EQ(pc.VideoLoad8(0x20), 0x00);
+	Graphics(pc, 0x02, 0x00);
+	EXPECT_EQ(pc.VideoLoad8(0x20), 0xF0);
+}
+
 // The processor window follows GC06 bits 3-2, and Misc bit 1 gates it.
 TEST_F(VgaDeviceTest, MemoryWindowSelection)
 {
