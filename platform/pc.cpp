@@ -147,8 +147,19 @@ void Pc::BiosTimerHandler(void* context)
 	pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
 }
 
+void Pc::EndTerminalLine()
+{
+	if (terminal_line_open_) {
+		std::fputc('\n', stdout);
+		std::fflush(stdout);
+		terminal_line_open_ = false;
+	}
+}
+
 void Pc::BiosSetMode(std::uint8_t mode)
 {
+	// The mode set clears the screen; the terminal copy starts a new line.
+	EndTerminalLine();
 	video_bios_->SetMode(mode);
 	if (observer_) {
 		observer_->OnModeSet(clock_.Now(), mode);
@@ -204,10 +215,11 @@ void Pc::DosPrint(const char* text)
 			mirrored += '\n';
 		}
 	}
-	if (config_.print_to_stdout) {
+	if (config_.print_to_stdout && !mirrored.empty()) {
 		const std::string utf8 = Cp437ToUtf8(mirrored);
 		std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 		std::fflush(stdout);
+		terminal_line_open_ = mirrored.back() != '\n';
 	}
 	if (observer_) {
 		observer_->OnPrint(clock_.Now(), Cp437ToUtf8(printed));
@@ -274,10 +286,7 @@ DosResult Pc::DosResize(std::uint16_t segment, std::uint16_t paragraphs)
 
 void Pc::DosTerminate(std::uint8_t code)
 {
-	if (config_.print_to_stdout && video_bios_->CursorColumn() != 0) {
-		std::fputc('\n', stdout);
-		std::fflush(stdout);
-	}
+	EndTerminalLine();
 	if (observer_) {
 		observer_->OnExit(clock_.Now(), code);
 	}

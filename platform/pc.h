@@ -126,6 +126,7 @@ public:
 private:
 	void AfterEvent() override { DeliverInterrupts(); }
 	void DeliverInterrupts();
+	void EndTerminalLine();
 	static void BiosTimerHandler(void* context);
 
 	PcConfig config_;
@@ -140,6 +141,7 @@ private:
 	DosFiles files_;
 	DosMemory memory_;
 	std::vector<std::uint8_t> ram_;
+	bool terminal_line_open_ = false; // the terminal copy of DOS prints ends mid-line
 	bool interrupt_flag_ = true;
 	bool delivering_ = false;
 	std::array<InterruptVector, 256> vectors_{};
