@@ -1,5 +1,7 @@
 // The programs as a user runs them: exit codes and messages.
 
+#include "tests/support/temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +22,7 @@ struct Result {
 
 Result RunProgram(const std::string& arguments)
 {
-	const fs::path err = fs::path(::testing::TempDir()) / "qolm_process_test.err";
+	const fs::path err = test_support::TempPath("stderr.txt");
 	const std::string command = std::string(QOLM_BIN_DIR) + "/" + arguments + " >/dev/null 2>" + err.string();
 	const int status = std::system(command.c_str());
 	std::ifstream in(err);
@@ -63,7 +65,7 @@ TEST(RecordProcessTest, AKeyThatNeverComesStopsWithCode3)
 
 TEST(RecordProcessTest, StopsAtUntilWithCode0AndCompleteLogs)
 {
-	const fs::path dir = fs::path(::testing::TempDir()) / "qolm_record_until";
+	const fs::path dir = test_support::TempPath("record");
 	fs::remove_all(dir);
 	fs::create_directories(dir);
 	// Waiting at the question until the limit: the text screen's frames.
@@ -86,7 +88,7 @@ TEST(RecordProcessTest, StopsAtUntilWithCode0AndCompleteLogs)
 
 TEST(ReplayProcessTest, MalformedTraceExitsWith2NamingTheLine)
 {
-	const fs::path trace = fs::path(::testing::TempDir()) / "qolm_bad.trace";
+	const fs::path trace = test_support::TempPath("bad.trace");
 	std::ofstream(trace) << "mode 13\n# fine so far\nout8 3c8 1ff\n";
 	const Result bad = RunProgram("qolm-replay " + trace.string());
 	EXPECT_EQ(bad.code, 2);

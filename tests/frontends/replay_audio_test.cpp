@@ -1,6 +1,8 @@
 #include "platform/frontends/replay/trace.h"
 #include "platform/output/wav_writer.h"
 
+#include "tests/support/temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,7 +74,7 @@ Segment Measure(const std::vector<std::int16_t>& samples, std::size_t from, std:
 
 TEST(ReplayAudioTest, ARegisterProgramPlaysIntoTheWavFile)
 {
-	const std::filesystem::path wav_path = std::filesystem::path(::testing::TempDir()) / "qolm_replay_tone.wav";
+	const std::filesystem::path wav_path = test_support::TempPath("tone.wav");
 	{
 		platform::Pc pc;
 		platform::WavWriter wav(wav_path);

@@ -1,5 +1,7 @@
 #include "platform/frontends/replay/trace.h"
 
+#include "tests/support/temp_path.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -112,7 +114,7 @@ PngImage ReadPng(const std::filesystem::path& path)
 
 TEST(TraceRunTest, DrawsInMode13hAndWritesThePicture)
 {
-	const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "qolm_trace_test.png";
+	const std::filesystem::path png = test_support::TempPath("frame.png");
 	std::filesystem::remove(png);
 	const std::vector<TraceOp> ops = ParseTrace("mode 13\n"
 	                                            "dac 1 3f 0 0\n"

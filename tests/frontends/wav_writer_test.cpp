@@ -1,5 +1,7 @@
 #include "platform/output/wav_writer.h"
 
+#include "tests/support/temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +48,7 @@ void FeedSine(WavWriter& wav, double rate, double seconds, double& phase)
 
 class WavWriterTest : public ::testing::Test {
 protected:
-	std::filesystem::path path_ = std::filesystem::path(::testing::TempDir()) / "qolm_wav_writer_test.wav";
+	std::filesystem::path path_ = test_support::TempPath("out.wav");
 };
 
 TEST_F(WavWriterTest, HeaderDescribesA48kStereo16BitFile)

@@ -1,5 +1,7 @@
 #include "platform/pc.h"
 
+#include "tests/support/temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,8 +15,7 @@ class DosFilesTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		directory_ = std::filesystem::path(::testing::TempDir()) /
-		             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		directory_ = test_support::TempPath("current");
 		std::filesystem::create_directories(directory_);
 	}
 	void TearDown() override { std::filesystem::remove_all(directory_); }
