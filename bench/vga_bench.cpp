@@ -88,20 +88,28 @@ void BM_RenderFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RenderFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-// One emulated frame of WaitRetraceEnd polling, picture forming included.
+// One emulated frame of waiting for the end of the retrace, picture forming
+// included: read by read (skipping 0), and as the display routines wait,
+// with reads that cannot see a change skipped (skipping 1).
 void BM_PollOneFrame(benchmark::State& state)
 {
 	Pc pc;
 	const int mode = static_cast<int>(state.range(0));
+	const bool skipping = state.range(1) != 0;
 	SetMode(pc, mode);
 	for (auto _ : state) {
+		if (skipping) {
+			pc.PollUntil(0x3DA, 0x08, 0x08);
+			pc.PollUntil(0x3DA, 0x08, 0x00);
+			continue;
+		}
 		while (!(pc.In8(0x3DA) & 0x08)) {
 		}
 		while (pc.In8(0x3DA) & 0x08) {
 		}
 	}
-	state.SetLabel(kModeNames[mode]);
+	state.SetLabel(std::string(kModeNames[mode]) + (skipping ? " skipping" : " read by read"));
 }
-BENCHMARK(BM_PollOneFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollOneFrame)->ArgsProduct({{0, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 } // namespace

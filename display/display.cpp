@@ -109,18 +109,14 @@ void Display::ClearPlanes()
 
 void Display::WaitRetraceStart()
 {
-	while (pc_.In8(InputStatus1Port) & VerticalRetraceBit) {
-	}
-	while (!(pc_.In8(InputStatus1Port) & VerticalRetraceBit)) {
-	}
+	pc_.PollUntil(InputStatus1Port, VerticalRetraceBit, 0);
+	pc_.PollUntil(InputStatus1Port, VerticalRetraceBit, VerticalRetraceBit);
 }
 
 void Display::WaitRetraceEnd()
 {
-	while (!(pc_.In8(InputStatus1Port) & VerticalRetraceBit)) {
-	}
-	while (pc_.In8(InputStatus1Port) & VerticalRetraceBit) {
-	}
+	pc_.PollUntil(InputStatus1Port, VerticalRetraceBit, VerticalRetraceBit);
+	pc_.PollUntil(InputStatus1Port, VerticalRetraceBit, 0);
 }
 
 void Display::SetDisplayStart(std::uint16_t offset)

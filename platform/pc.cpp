@@ -1,5 +1,6 @@
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,9 @@ namespace {
 constexpr std::uint16_t kFirstFreeSegment = 0x0800;
 constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kFirstIrqVector = 0x08;
+constexpr std::uint16_t kColourStatusPort = 0x3DA;
+constexpr std::uint16_t kMonoStatusPort = 0x3BA;
+constexpr std::uint8_t kRetraceBit = 0x08;
 
 // DOS error codes returned in AX.
 constexpr std::uint16_t kFileNotFound = 2;
@@ -81,6 +85,31 @@ std::uint16_t Pc::In16(std::uint16_t port)
 {
 	clock_.AdvanceBy(kBusCycle);
 	return bus_.In16(port);
+}
+
+std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected)
+{
+	const bool retrace_bit_only = mask == kRetraceBit && (port == kColourStatusPort || port == kMonoStatusPort);
+	for (;;) {
+		const std::uint8_t value = In8(port);
+		if ((value & mask) == expected) {
+			return value;
+		}
+		if (!retrace_bit_only) {
+			continue;
+		}
+		// The next reads fall whole bus cycles after this one: go on to the
+		// last of them before the bit can change or another event is due.
+		const EmuTime last_read = clock_.Now();
+		const EmuTime change = std::min(vga_->NextRetraceEdge(), clock_.NextEventTime());
+		if (change == TimedDevice::kNever) {
+			continue;
+		}
+		const EmuTime cycles = (change - last_read - 1) / kBusCycle;
+		if (cycles > 0) {
+			clock_.AdvanceTo(last_read + cycles * kBusCycle);
+		}
+	}
 }
 
 void Pc::VideoStore8(std::uint16_t offset, std::uint8_t value)

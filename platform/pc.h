@@ -65,6 +65,12 @@ public:
 	void Out16(std::uint16_t port, std::uint16_t value);
 	std::uint8_t In8(std::uint16_t port);
 	std::uint16_t In16(std::uint16_t port);
+	// Reads `port` until (value & mask) == expected, as a loop of In8 calls
+	// does, and returns the last value read. Reads that cannot see a change
+	// (the retrace bit of Input Status 1 before the VGA's next retrace edge,
+	// with no event due in between) are skipped in one step: the loop ends
+	// at the same instant, with the same interrupts on the way.
+	std::uint8_t PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected);
 
 	// The video window at segment A000h; offsets wrap at 64 KiB.
 	void VideoStore8(std::uint16_t offset, std::uint8_t value);

@@ -33,6 +33,7 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 	origin_ = now_ ? *now_ : 0;
 	edges_done_ = 0;
 	counting_ = true;
+	next_edge_ = TickTime(origin_, 1, kInputHz, divisor_);
 	if (on_divisor_) {
 		on_divisor_(divisor_);
 	}
@@ -40,15 +41,13 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 
 EmuTime Pit::NextEventTime() const
 {
-	if (!counting_) {
-		return kNever;
-	}
-	return TickTime(origin_, edges_done_ + 1, kInputHz, divisor_);
+	return counting_ ? next_edge_ : kNever;
 }
 
 void Pit::RunEvent(EmuTime)
 {
 	++edges_done_;
+	next_edge_ = TickTime(origin_, edges_done_ + 1, kInputHz, divisor_);
 	pic_.Raise(0);
 }
 

@@ -39,6 +39,7 @@ private:
 	std::uint32_t divisor_ = 65536;
 	EmuTime origin_ = 0;
 	std::int64_t edges_done_ = 0;
+	EmuTime next_edge_ = TickTime(0, 1, kInputHz, 65536); // instant of the next rising edge
 	bool counting_ = true;
 	bool low_byte_next_ = true;
 	std::uint8_t low_byte_ = 0;

@@ -46,6 +46,7 @@ std::int16_t Saturate(std::int32_t sum)
 Gf1::Gf1(Clock& clock) : clock_(clock)
 {
 	pending_.reserve(static_cast<std::size_t>(kBlockFrames) * 4);
+	ScheduleDelivery();
 }
 
 Gf1::~Gf1() = default;
@@ -194,6 +195,7 @@ void Gf1::WriteActiveVoices(std::uint8_t value)
 	origin_ = TickTime(origin_, frames_done_, kChipRateHz, before);
 	frames_done_ = 0;
 	deliver_at_frame_ = kBlockFrames;
+	ScheduleDelivery();
 }
 
 std::uint8_t Gf1::ReadIrqStatus() const
@@ -297,9 +299,14 @@ void Gf1::DeliverPending()
 	pending_.clear();
 }
 
+void Gf1::ScheduleDelivery()
+{
+	delivery_time_ = TickTime(origin_, deliver_at_frame_, kChipRateHz, ActiveVoices());
+}
+
 EmuTime Gf1::NextEventTime() const
 {
-	return TickTime(origin_, deliver_at_frame_, kChipRateHz, ActiveVoices());
+	return delivery_time_;
 }
 
 void Gf1::RunEvent(EmuTime at)
@@ -307,6 +314,7 @@ void Gf1::RunEvent(EmuTime at)
 	RenderUpTo(at);
 	DeliverPending();
 	deliver_at_frame_ = frames_done_ + kBlockFrames;
+	ScheduleDelivery();
 }
 
 void Gf1::SetAudioSink(AudioSink* sink)

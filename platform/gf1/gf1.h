@@ -85,6 +85,7 @@ private:
 	std::int64_t FramesDueBy(EmuTime t) const;
 	void MixFrames(std::int64_t count);
 	void DeliverPending();
+	void ScheduleDelivery();
 
 	Clock& clock_;
 	gf1::Dram dram_;
@@ -114,6 +115,7 @@ private:
 	EmuTime origin_ = 0;
 	std::int64_t frames_done_ = 0;
 	std::int64_t deliver_at_frame_ = kBlockFrames;
+	EmuTime delivery_time_ = 0; // instant of frame deliver_at_frame_, kept for the clock
 	std::uint64_t chip_frames_ = 0; // frames run since the chip left reset
 	std::uint64_t frames_produced_ = 0;
 

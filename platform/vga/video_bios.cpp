@@ -164,10 +164,8 @@ void VideoBios::LoadDacBlock(std::uint8_t first, std::uint16_t count, const std:
 	// display stopped there is no retrace to wait for.
 	if (pc_.vga().Timing().HasRetrace()) {
 		const std::uint16_t status = StatusPort();
-		while (pc_.In8(status) & 0x08) {
-		}
-		while (!(pc_.In8(status) & 0x08)) {
-		}
+		pc_.PollUntil(status, 0x08, 0);
+		pc_.PollUntil(status, 0x08, 0x08);
 	}
 	pc_.Out8(0x3C8, first);
 	for (std::size_t i = 0; i < std::size_t{count} * 3; ++i) {

@@ -128,3 +128,49 @@ TEST(Keyboard, KeyNames)
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+// A timer handler that, like the player's, spends bus cycles on port reads.
+struct BusyHandler {
+	Pc* pc = nullptr;
+	int calls = 0;
+	static void Handle(void* context)
+	{
+		auto* self = static_cast<BusyHandler*>(context);
+		++self->calls;
+		for (int i = 0; i < 6; ++i) {
+			self->pc->In8(0x220);
+		}
+		self->pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+	}
+};
+
+TEST(Machine, SkippedPollingEndsWhereReadByReadPollingEnds)
+{
+	for (const std::uint8_t mode : {std::uint8_t{0x03}, std::uint8_t{0x13}}) {
+		Pc plain;
+		Pc skipping;
+		BusyHandler plain_handler{&plain};
+		BusyHandler skipping_handler{&skipping};
+		for (auto [pc, handler] : {std::pair{&plain, &plain_handler}, std::pair{&skipping, &skipping_handler}}) {
+			pc->BiosSetMode(mode);
+			pc->SetVector(8, InterruptVector{&BusyHandler::Handle, handler});
+			ProgramTimer(*pc, 1193);
+			pc->AdvanceBy(FromSeconds(0.0123));
+		}
+		for (int wait = 0; wait < 40; ++wait) {
+			const std::uint8_t expected = (wait % 2) ? 0x08 : 0x00;
+			while ((plain.In8(0x3DA) & 0x08) != expected) {
+			}
+			skipping.PollUntil(0x3DA, 0x08, expected);
+			ASSERT_EQ(plain.Now(), skipping.Now()) << "mode " << int{mode} << ", wait " << wait;
+		}
+		EXPECT_EQ(plain_handler.calls, skipping_handler.calls);
+		EXPECT_GT(plain_handler.calls, 200);
+	}
+}
+
+} // namespace
+} // namespace platform
