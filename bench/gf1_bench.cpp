@@ -100,8 +100,8 @@ void BM_Gf1Mix(benchmark::State& state)
 	benchmark::DoNotOptimize(card.gf1.FramesProduced());
 	state.counters["output_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 	if (playing > 0) {
-		state.counters["per_voice_second"] = benchmark::Counter(
-		    playing, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+		state.counters["per_voice_second"] =
+		    benchmark::Counter(playing, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	}
 }
 

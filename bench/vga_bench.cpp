@@ -84,7 +84,8 @@ void BM_RenderFrame(benchmark::State& state)
 	}
 	state.SetLabel(kModeNames[mode]);
 	state.counters["pixels"] = static_cast<double>(frame.width * frame.height);
-	state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+	state.counters["frames_per_s"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 

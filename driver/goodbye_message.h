@@ -8,4 +8,4 @@ namespace driver {
 // wrap, ended by the DOS string terminator '$'.
 extern const std::array<char, 142> GoodbyeMessage;
 
-}  // namespace driver
+} // namespace driver

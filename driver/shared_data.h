@@ -5,7 +5,7 @@
 
 namespace driver {
 
-inline constexpr std::size_t RawImageBytes = 64000; // 320 x 200, one byte a pixel
+inline constexpr std::size_t RawImageBytes = 64000;  // 320 x 200, one byte a pixel
 inline constexpr std::size_t TitleFontBytes = 37050; // 78 glyph records of 475 bytes
 
 // The buffers and variables that more than one scene reads or writes. All

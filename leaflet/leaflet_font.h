@@ -9,4 +9,4 @@ namespace leaflet {
 // The glyph of code k fills columns (k - 32) * 8 .. (k - 32) * 8 + 7.
 extern const std::array<std::uint8_t, 7040> LeafletFont;
 
-}  // namespace leaflet
+} // namespace leaflet

@@ -9,4 +9,4 @@ namespace leaflet {
 // line, PageMark (0x02); TextEnd ('%') follows the last PageMark.
 extern const std::array<std::uint8_t, 26200> LeafletText;
 
-}  // namespace leaflet
+} // namespace leaflet

@@ -44,8 +44,7 @@ struct GusAddressWords {
 
 constexpr GusAddressWords GusAddressForm(std::uint32_t address)
 {
-	return GusAddressWords{static_cast<std::uint16_t>(address >> 7),
-	                       static_cast<std::uint16_t>((address & 0x7F) << 9)};
+	return GusAddressWords{static_cast<std::uint16_t>(address >> 7), static_cast<std::uint16_t>((address & 0x7F) << 9)};
 }
 
 // The address the player reads back from the two words, modulo 65536.

@@ -24,11 +24,8 @@ constexpr std::uint16_t kInvalidFunction = 1;
 } // namespace
 
 Pc::Pc(PcConfig config)
-    : config_(std::move(config)),
-      pit_(pic_),
-      files_(config_.current_directory),
-      memory_(kFirstFreeSegment, config_.memory_top_segment),
-      ram_(0xA0000, 0)
+    : config_(std::move(config)), pit_(pic_), files_(config_.current_directory),
+      memory_(kFirstFreeSegment, config_.memory_top_segment), ram_(0xA0000, 0)
 {
 	vga_ = std::make_unique<Vga>(clock_);
 	gf1_ = std::make_unique<Gf1>(clock_);
@@ -258,8 +255,7 @@ void Pc::DosPrint(const char* text)
 DosResult Pc::DosOpen(const char* name, std::uint8_t access)
 {
 	const std::string dos_name(name);
-	const std::optional<std::uint16_t> handle =
-	    (access & 0x07) == 0 ? files_.Open(dos_name) : std::nullopt;
+	const std::optional<std::uint16_t> handle = (access & 0x07) == 0 ? files_.Open(dos_name) : std::nullopt;
 	if (observer_) {
 		observer_->OnOpen(clock_.Now(), Cp437ToUtf8(dos_name), handle.has_value());
 	}

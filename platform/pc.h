@@ -9,8 +9,8 @@
 #include "platform/gf1/gf1.h"
 #include "platform/services/dos_files.h"
 #include "platform/services/dos_memory.h"
-#include "platform/vga/video_bios.h"
 #include "platform/vga/vga.h"
+#include "platform/vga/video_bios.h"
 
 #include <array>
 #include <cstdint>
@@ -100,15 +100,15 @@ public:
 	std::uint32_t BiosTicks() const { return bios_ticks_; }
 
 	// DOS int 21h.
-	void DosPrint(const char* text);                    // 09h, up to "$"
-	DosResult DosOpen(const char* name, std::uint8_t access = 0); // 3Dh
-	DosResult DosRead(std::uint16_t handle, void* buffer, std::uint16_t count); // 3Fh
+	void DosPrint(const char* text);                                                   // 09h, up to "$"
+	DosResult DosOpen(const char* name, std::uint8_t access = 0);                      // 3Dh
+	DosResult DosRead(std::uint16_t handle, void* buffer, std::uint16_t count);        // 3Fh
 	DosResult DosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset); // 42h
-	DosResult DosClose(std::uint16_t handle);            // 3Eh
-	DosResult DosAllocate(std::uint16_t paragraphs);     // 48h
-	DosResult DosFree(std::uint16_t segment);            // 49h
-	DosResult DosResize(std::uint16_t segment, std::uint16_t paragraphs); // 4Ah
-	[[noreturn]] void DosTerminate(std::uint8_t code);   // 4Ch
+	DosResult DosClose(std::uint16_t handle);                                          // 3Eh
+	DosResult DosAllocate(std::uint16_t paragraphs);                                   // 48h
+	DosResult DosFree(std::uint16_t segment);                                          // 49h
+	DosResult DosResize(std::uint16_t segment, std::uint16_t paragraphs);              // 4Ah
+	[[noreturn]] void DosTerminate(std::uint8_t code);                                 // 4Ch
 	// Segment of the program's prefix, the block that 4Ah resizes.
 	std::uint16_t ProgramSegment() const { return memory_.ProgramSegment(); }
 	// Conventional memory from segment:0 on, for the program's DOS blocks.

@@ -9,4 +9,4 @@ namespace reveal {
 // black and entry 255 white.
 extern const std::array<std::uint8_t, 768> RevealPalette;
 
-}  // namespace reveal
+} // namespace reveal

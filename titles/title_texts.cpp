@@ -10,27 +10,30 @@ namespace {
 using Screen = std::initializer_list<std::string_view>;
 
 // Lays out screens of lines as a title text block; a wrong total size fails to compile.
-template <std::size_t N>
-consteval std::array<std::uint8_t, N> MakeBlock(std::initializer_list<Screen> screens) {
-  std::array<std::uint8_t, N> block{};
-  std::size_t at = 0;
-  auto put = [&](std::size_t value) {
-    if (at >= N || value > 255) throw "title block does not fit";
-    block[at++] = static_cast<std::uint8_t>(value);
-  };
-  for (const Screen& screen : screens) {
-    put(screen.size() + 1);
-    for (std::string_view line : screen) {
-      put(line.size());
-      for (char c : line) put(static_cast<unsigned char>(c));
-    }
-  }
-  put(0);
-  if (at != N) throw "title block has the wrong size";
-  return block;
+template <std::size_t N> consteval std::array<std::uint8_t, N> MakeBlock(std::initializer_list<Screen> screens)
+{
+	std::array<std::uint8_t, N> block{};
+	std::size_t at = 0;
+	auto put = [&](std::size_t value) {
+		if (at >= N || value > 255)
+			throw "title block does not fit";
+		block[at++] = static_cast<std::uint8_t>(value);
+	};
+	for (const Screen& screen : screens) {
+		put(screen.size() + 1);
+		for (std::string_view line : screen) {
+			put(line.size());
+			for (char c : line)
+				put(static_cast<unsigned char>(c));
+		}
+	}
+	put(0);
+	if (at != N)
+		throw "title block has the wrong size";
+	return block;
 }
 
-}  // namespace
+} // namespace
 
 const std::array<std::uint8_t, 98> OpeningText = MakeBlock<98>({
     {"Mirrorgate"},
@@ -49,4 +52,4 @@ const std::array<std::uint8_t, 216> ClosingText = MakeBlock<216>({
     {"The End"},
 });
 
-}  // namespace titles
+} // namespace titles

@@ -10,4 +10,4 @@ namespace titles {
 extern const std::array<std::uint8_t, 98> OpeningText;
 extern const std::array<std::uint8_t, 216> ClosingText;
 
-}  // namespace titles
+} // namespace titles

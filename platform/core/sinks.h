@@ -11,8 +11,8 @@ namespace platform {
 
 // One displayed picture at its native size, RGB24, rows top to bottom.
 struct Frame {
-	EmuTime time = 0;               // when it was formed (start of the retrace that ends it)
-	std::uint64_t number = 0;       // frames formed since power-on, from 0
+	EmuTime time = 0;         // when it was formed (start of the retrace that ends it)
+	std::uint64_t number = 0; // frames formed since power-on, from 0
 	int width = 0;
 	int height = 0;
 	std::uint16_t start_address = 0; // the start address it was scanned from

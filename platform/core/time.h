@@ -21,22 +21,20 @@ inline constexpr EmuTime kBusCycle = kPicosPerMicro;
 // Instant of tick n of a clock of rate_num / rate_den ticks per second that
 // started at origin. Computed from the tick number, not by summing periods,
 // so a clock of any rate never drifts.
-constexpr EmuTime TickTime(EmuTime origin, std::int64_t n, std::int64_t rate_num,
-                           std::int64_t rate_den = 1)
+constexpr EmuTime TickTime(EmuTime origin, std::int64_t n, std::int64_t rate_num, std::int64_t rate_den = 1)
 {
 	const WideInt picos = static_cast<WideInt>(n) * kPicosPerSecond * rate_den;
 	return origin + static_cast<EmuTime>(picos / rate_num);
 }
 
 // Number of whole ticks of that clock that have happened by instant t.
-constexpr std::int64_t TicksBy(EmuTime origin, EmuTime t, std::int64_t rate_num,
-                               std::int64_t rate_den = 1)
+constexpr std::int64_t TicksBy(EmuTime origin, EmuTime t, std::int64_t rate_num, std::int64_t rate_den = 1)
 {
 	if (t < origin) {
 		return 0;
 	}
-	const WideInt ticks = static_cast<WideInt>(t - origin) * rate_num /
-	                       (static_cast<WideInt>(kPicosPerSecond) * rate_den);
+	const WideInt ticks =
+	    static_cast<WideInt>(t - origin) * rate_num / (static_cast<WideInt>(kPicosPerSecond) * rate_den);
 	return static_cast<std::int64_t>(ticks);
 }
 

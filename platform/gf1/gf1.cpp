@@ -60,12 +60,18 @@ std::uint8_t Gf1::In8(std::uint16_t port)
 {
 	RenderUpTo(clock_.Now());
 	switch (static_cast<std::uint16_t>(port - kBase)) {
-	case kIrqStatusPort: return ReadIrqStatus();
-	case kVoiceSelectPort: return voice_select_;
-	case kRegisterSelectPort: return register_select_;
-	case kDataLowPort: return static_cast<std::uint8_t>(ReadRegister(register_select_));
-	case kDataHighPort: return static_cast<std::uint8_t>(ReadRegister(register_select_) >> 8);
-	case kDramDataPort: return dram_.Read(dram_address_);
+	case kIrqStatusPort:
+		return ReadIrqStatus();
+	case kVoiceSelectPort:
+		return voice_select_;
+	case kRegisterSelectPort:
+		return register_select_;
+	case kDataLowPort:
+		return static_cast<std::uint8_t>(ReadRegister(register_select_));
+	case kDataHighPort:
+		return static_cast<std::uint8_t>(ReadRegister(register_select_) >> 8);
+	case kDramDataPort:
+		return dram_.Read(dram_address_);
 	default:
 		// Mix control and the other ports are not read back: the bus floats.
 		return 0xFF;
@@ -76,16 +82,27 @@ void Gf1::Out8(std::uint16_t port, std::uint8_t value)
 {
 	RenderUpTo(clock_.Now());
 	switch (static_cast<std::uint16_t>(port - kBase)) {
-	case kMixControlPort: mix_control_ = value; break;
-	case kVoiceSelectPort: voice_select_ = value; break;
-	case kRegisterSelectPort: register_select_ = value; break;
+	case kMixControlPort:
+		mix_control_ = value;
+		break;
+	case kVoiceSelectPort:
+		voice_select_ = value;
+		break;
+	case kRegisterSelectPort:
+		register_select_ = value;
+		break;
 	case kDataLowPort:
 		// Latched; the register is written when the high byte arrives.
 		data_low_ = value;
 		break;
-	case kDataHighPort: WriteRegister(register_select_, static_cast<std::uint16_t>(data_low_ | (value << 8))); break;
-	case kDramDataPort: dram_.Write(dram_address_, value); break;
-	default: break;
+	case kDataHighPort:
+		WriteRegister(register_select_, static_cast<std::uint16_t>(data_low_ | (value << 8)));
+		break;
+	case kDramDataPort:
+		dram_.Write(dram_address_, value);
+		break;
+	default:
+		break;
 	}
 }
 
@@ -118,17 +135,28 @@ std::uint16_t Gf1::ReadRegister(std::uint8_t index)
 		// transfer runs here, so it never comes.
 		return BothBytes(static_cast<std::uint8_t>(dma_control_ & ~0x40));
 	}
-	case kDmaAddress: return dma_address_;
-	case kDramAddressLow: return static_cast<std::uint16_t>(dram_address_);
-	case kDramAddressHigh: return BothBytes(static_cast<std::uint8_t>(dram_address_ >> 16));
-	case kTimerControl: return BothBytes(timer_control_);
-	case kTimer1Count: return BothBytes(timer1_count_);
-	case kTimer2Count: return BothBytes(timer2_count_);
-	case kSamplingRate: return BothBytes(sampling_rate_);
-	case kSamplingControl: return BothBytes(static_cast<std::uint8_t>(sampling_control_ & ~0x40));
-	case kJoystickTrim: return BothBytes(joystick_trim_);
-	case kReset: return BothBytes(reset_);
-	default: break;
+	case kDmaAddress:
+		return dma_address_;
+	case kDramAddressLow:
+		return static_cast<std::uint16_t>(dram_address_);
+	case kDramAddressHigh:
+		return BothBytes(static_cast<std::uint8_t>(dram_address_ >> 16));
+	case kTimerControl:
+		return BothBytes(timer_control_);
+	case kTimer1Count:
+		return BothBytes(timer1_count_);
+	case kTimer2Count:
+		return BothBytes(timer2_count_);
+	case kSamplingRate:
+		return BothBytes(sampling_rate_);
+	case kSamplingControl:
+		return BothBytes(static_cast<std::uint8_t>(sampling_control_ & ~0x40));
+	case kJoystickTrim:
+		return BothBytes(joystick_trim_);
+	case kReset:
+		return BothBytes(reset_);
+	default:
+		break;
 	}
 	if (index == kIrqSource) {
 		return BothBytes(ReadIrqSource());
@@ -151,19 +179,44 @@ void Gf1::WriteRegister(std::uint8_t index, std::uint16_t value)
 		return;
 	}
 	switch (index) {
-	case gf1::reg::kActiveVoices: WriteActiveVoices(high); break;
-	case kDmaControl: dma_control_ = high; break;
-	case kDmaAddress: dma_address_ = value; break;
-	case kDramAddressLow: dram_address_ = (dram_address_ & 0xF0000) | value; break;
-	case kDramAddressHigh: dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(high & 0x0F) << 16); break;
-	case kTimerControl: timer_control_ = high; break;
-	case kTimer1Count: timer1_count_ = high; break;
-	case kTimer2Count: timer2_count_ = high; break;
-	case kSamplingRate: sampling_rate_ = high; break;
-	case kSamplingControl: sampling_control_ = high; break;
-	case kJoystickTrim: joystick_trim_ = high; break;
-	case kReset: WriteReset(high); break;
-	default: break;
+	case gf1::reg::kActiveVoices:
+		WriteActiveVoices(high);
+		break;
+	case kDmaControl:
+		dma_control_ = high;
+		break;
+	case kDmaAddress:
+		dma_address_ = value;
+		break;
+	case kDramAddressLow:
+		dram_address_ = (dram_address_ & 0xF0000) | value;
+		break;
+	case kDramAddressHigh:
+		dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(high & 0x0F) << 16);
+		break;
+	case kTimerControl:
+		timer_control_ = high;
+		break;
+	case kTimer1Count:
+		timer1_count_ = high;
+		break;
+	case kTimer2Count:
+		timer2_count_ = high;
+		break;
+	case kSamplingRate:
+		sampling_rate_ = high;
+		break;
+	case kSamplingControl:
+		sampling_control_ = high;
+		break;
+	case kJoystickTrim:
+		joystick_trim_ = high;
+		break;
+	case kReset:
+		WriteReset(high);
+		break;
+	default:
+		break;
 	}
 }
 

@@ -115,7 +115,7 @@ private:
 	EmuTime origin_ = 0;
 	std::int64_t frames_done_ = 0;
 	std::int64_t deliver_at_frame_ = kBlockFrames;
-	EmuTime delivery_time_ = 0; // instant of frame deliver_at_frame_, kept for the clock
+	EmuTime delivery_time_ = 0;     // instant of frame deliver_at_frame_, kept for the clock
 	std::uint64_t chip_frames_ = 0; // frames run since the chip left reset
 	std::uint64_t frames_produced_ = 0;
 

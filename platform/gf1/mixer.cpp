@@ -29,8 +29,8 @@ std::int32_t Interpolate16(const Dram& dram, std::uint32_t position)
 }
 
 template <bool kSixteen>
-void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame,
-               std::int32_t* left, std::int32_t* right, std::size_t frames)
+void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,
+               std::int32_t* right, std::size_t frames)
 {
 	const int pan = voice.pan;
 	std::int64_t gain_left = SideGain(voice.ramp.volume, pan);
@@ -54,8 +54,7 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 
 std::int32_t InterpolatedSample(const Voice& voice, const Dram& dram)
 {
-	return (voice.control & Voice::k16Bit) ? Interpolate16(dram, voice.current)
-	                                       : Interpolate8(dram, voice.current);
+	return (voice.control & Voice::k16Bit) ? Interpolate16(dram, voice.current) : Interpolate8(dram, voice.current);
 }
 
 SideSample IdleOutput(const Voice& voice, const Dram& dram)
@@ -65,8 +64,8 @@ SideSample IdleOutput(const Voice& voice, const Dram& dram)
 	                  ScaleSample(s, SideGain(voice.ramp.volume, 15 - voice.pan))};
 }
 
-void MixVoice(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame,
-              std::int32_t* left, std::int32_t* right, std::size_t frames)
+void MixVoice(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,
+              std::int32_t* right, std::size_t frames)
 {
 	if (voice.control & Voice::k16Bit) {
 		MixFrames<true>(voice, index, dram, first_frame, left, right, frames);

@@ -27,7 +27,7 @@ SideSample IdleOutput(const Voice& voice, const Dram& dram);
 // advancing its wave and ramp frame by frame. Each frame's output is taken
 // at the location and volume before that frame's update. `first_frame`
 // counts frames since the chip left reset (it paces slow ramps).
-void MixVoice(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame,
-              std::int32_t* left, std::int32_t* right, std::size_t frames);
+void MixVoice(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,
+              std::int32_t* right, std::size_t frames);
 
 } // namespace platform::gf1

@@ -19,10 +19,10 @@ struct Ramp {
 	static constexpr std::uint8_t kIrqPending = 0x80;
 	static constexpr std::uint16_t kMaxVolume = 0x0FFF;
 
-	std::uint16_t volume = 0;    // 12-bit logarithmic volume
-	std::uint8_t rate = 0;       // bits 7..6 interval (1, 8, 64, 512 frames), 5..0 step
-	std::uint8_t start = 0;      // lower limit, volume >> 4
-	std::uint8_t end = 0;        // upper limit, volume >> 4
+	std::uint16_t volume = 0; // 12-bit logarithmic volume
+	std::uint8_t rate = 0;    // bits 7..6 interval (1, 8, 64, 512 frames), 5..0 step
+	std::uint8_t start = 0;   // lower limit, volume >> 4
+	std::uint8_t end = 0;     // upper limit, volume >> 4
 	std::uint8_t control = kStopped | kStop;
 
 	bool Running() const { return (control & (kStopped | kStop)) == 0; }

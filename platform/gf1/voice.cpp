@@ -37,41 +37,83 @@ void Voice::Write(std::uint8_t index, std::uint16_t value)
 		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? kIrqPending : 0));
 		break;
 	}
-	case reg::kFrequencyControl: frequency = value; break;
-	case reg::kStartHigh: start = WithHigh(start, value); break;
-	case reg::kStartLow: start = WithLow(start, value, 0xFFE0); break;
-	case reg::kEndHigh: end = WithHigh(end, value); break;
-	case reg::kEndLow: end = WithLow(end, value, 0xFFE0); break;
-	case reg::kRampRate: ramp.rate = HighByte(value); break;
-	case reg::kRampStart: ramp.start = HighByte(value); break;
-	case reg::kRampEnd: ramp.end = HighByte(value); break;
-	case reg::kCurrentVolume: ramp.volume = static_cast<std::uint16_t>(value >> 4); break;
-	case reg::kCurrentHigh: current = WithHigh(current, value); break;
-	case reg::kCurrentLow: current = WithLow(current, value, 0xFFFF); break;
-	case reg::kPan: pan = static_cast<std::uint8_t>(HighByte(value) & 0x0F); break;
-	case reg::kVolumeControl: ramp.WriteControl(HighByte(value)); break;
-	default: break;
+	case reg::kFrequencyControl:
+		frequency = value;
+		break;
+	case reg::kStartHigh:
+		start = WithHigh(start, value);
+		break;
+	case reg::kStartLow:
+		start = WithLow(start, value, 0xFFE0);
+		break;
+	case reg::kEndHigh:
+		end = WithHigh(end, value);
+		break;
+	case reg::kEndLow:
+		end = WithLow(end, value, 0xFFE0);
+		break;
+	case reg::kRampRate:
+		ramp.rate = HighByte(value);
+		break;
+	case reg::kRampStart:
+		ramp.start = HighByte(value);
+		break;
+	case reg::kRampEnd:
+		ramp.end = HighByte(value);
+		break;
+	case reg::kCurrentVolume:
+		ramp.volume = static_cast<std::uint16_t>(value >> 4);
+		break;
+	case reg::kCurrentHigh:
+		current = WithHigh(current, value);
+		break;
+	case reg::kCurrentLow:
+		current = WithLow(current, value, 0xFFFF);
+		break;
+	case reg::kPan:
+		pan = static_cast<std::uint8_t>(HighByte(value) & 0x0F);
+		break;
+	case reg::kVolumeControl:
+		ramp.WriteControl(HighByte(value));
+		break;
+	default:
+		break;
 	}
 }
 
 std::uint16_t Voice::Read(std::uint8_t index) const
 {
 	switch (index & ~reg::kReadFlag) {
-	case reg::kVoiceControl: return BothBytes(control);
-	case reg::kFrequencyControl: return frequency;
-	case reg::kStartHigh: return static_cast<std::uint16_t>(start >> 16);
-	case reg::kStartLow: return static_cast<std::uint16_t>(start);
-	case reg::kEndHigh: return static_cast<std::uint16_t>(end >> 16);
-	case reg::kEndLow: return static_cast<std::uint16_t>(end);
-	case reg::kRampRate: return BothBytes(ramp.rate);
-	case reg::kRampStart: return BothBytes(ramp.start);
-	case reg::kRampEnd: return BothBytes(ramp.end);
-	case reg::kCurrentVolume: return static_cast<std::uint16_t>(ramp.volume << 4);
-	case reg::kCurrentHigh: return static_cast<std::uint16_t>(current >> 16);
-	case reg::kCurrentLow: return static_cast<std::uint16_t>(current);
-	case reg::kPan: return BothBytes(pan);
-	case reg::kVolumeControl: return BothBytes(ramp.control);
-	default: return 0;
+	case reg::kVoiceControl:
+		return BothBytes(control);
+	case reg::kFrequencyControl:
+		return frequency;
+	case reg::kStartHigh:
+		return static_cast<std::uint16_t>(start >> 16);
+	case reg::kStartLow:
+		return static_cast<std::uint16_t>(start);
+	case reg::kEndHigh:
+		return static_cast<std::uint16_t>(end >> 16);
+	case reg::kEndLow:
+		return static_cast<std::uint16_t>(end);
+	case reg::kRampRate:
+		return BothBytes(ramp.rate);
+	case reg::kRampStart:
+		return BothBytes(ramp.start);
+	case reg::kRampEnd:
+		return BothBytes(ramp.end);
+	case reg::kCurrentVolume:
+		return static_cast<std::uint16_t>(ramp.volume << 4);
+	case reg::kCurrentHigh:
+		return static_cast<std::uint16_t>(current >> 16);
+	case reg::kCurrentLow:
+		return static_cast<std::uint16_t>(current);
+	case reg::kPan:
+		return BothBytes(pan);
+	case reg::kVolumeControl:
+		return BothBytes(ramp.control);
+	default:
+		return 0;
 	}
 }
 

@@ -23,8 +23,7 @@ public:
 	double output_rate() const { return output_rate_; }
 
 	// Appends the output for `frames` input frames to `out`.
-	void Process(const std::int16_t* stereo, std::size_t frames, double input_rate,
-	             std::vector<std::int16_t>& out);
+	void Process(const std::int16_t* stereo, std::size_t frames, double input_rate, std::vector<std::int16_t>& out);
 	// Ends the input: appends what the filter still holds, so that the whole
 	// output is as long as the whole input.
 	void Flush(std::vector<std::int16_t>& out);

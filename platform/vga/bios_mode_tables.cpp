@@ -30,9 +30,12 @@ constexpr BiosModeTable kGraphics320x200 = {
 const BiosModeTable* FindBiosModeTable(std::uint8_t mode)
 {
 	switch (mode) {
-	case 0x03: return &kText80x25;
-	case 0x13: return &kGraphics320x200;
-	default: return nullptr;
+	case 0x03:
+		return &kText80x25;
+	case 0x13:
+		return &kGraphics320x200;
+	default:
+		return nullptr;
 	}
 }
 

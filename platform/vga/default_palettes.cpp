@@ -63,12 +63,24 @@ DacTable DefaultPalette256()
 			std::array<std::uint8_t, 3> rgb{};
 			const int step = h % 4;
 			switch (h / 4) {
-			case 0: rgb = {r[static_cast<std::size_t>(step)], lo, hi}; break;
-			case 1: rgb = {hi, lo, r[static_cast<std::size_t>(4 - step)]}; break;
-			case 2: rgb = {hi, r[static_cast<std::size_t>(step)], lo}; break;
-			case 3: rgb = {r[static_cast<std::size_t>(4 - step)], hi, lo}; break;
-			case 4: rgb = {lo, hi, r[static_cast<std::size_t>(step)]}; break;
-			default: rgb = {lo, r[static_cast<std::size_t>(4 - step)], hi}; break;
+			case 0:
+				rgb = {r[static_cast<std::size_t>(step)], lo, hi};
+				break;
+			case 1:
+				rgb = {hi, lo, r[static_cast<std::size_t>(4 - step)]};
+				break;
+			case 2:
+				rgb = {hi, r[static_cast<std::size_t>(step)], lo};
+				break;
+			case 3:
+				rgb = {r[static_cast<std::size_t>(4 - step)], hi, lo};
+				break;
+			case 4:
+				rgb = {lo, hi, r[static_cast<std::size_t>(step)]};
+				break;
+			default:
+				rgb = {lo, r[static_cast<std::size_t>(4 - step)], hi};
+				break;
 			}
 			table[32 + 24 * b + static_cast<std::size_t>(h)] = rgb;
 		}

@@ -254,10 +254,17 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 			break;
 		}
 		switch (function) {
-		case 1: data &= latch; break;
-		case 2: data |= latch; break;
-		case 3: data ^= latch; break;
-		default: break;
+		case 1:
+			data &= latch;
+			break;
+		case 2:
+			data |= latch;
+			break;
+		case 3:
+			data ^= latch;
+			break;
+		default:
+			break;
 		}
 		(*planes_)[static_cast<std::size_t>(p)][plane_offset] =
 		    static_cast<std::uint8_t>((data & bit_mask) | (latch & ~bit_mask));

@@ -9,10 +9,10 @@ namespace platform {
 // device writes it through the ports; the timing and the renderers derive
 // the picture from it alone.
 struct VgaRegisters {
-	static constexpr int kSequencerCount = 5;   // SR00-SR04
-	static constexpr int kGraphicsCount = 9;    // GC00-GC08
+	static constexpr int kSequencerCount = 5;    // SR00-SR04
+	static constexpr int kGraphicsCount = 9;     // GC00-GC08
 	static constexpr int kAttributeCount = 0x15; // AC00-AC14
-	static constexpr int kCrtcCount = 0x19;     // CR00-CR18
+	static constexpr int kCrtcCount = 0x19;      // CR00-CR18
 
 	std::uint8_t misc = 0;
 	std::array<std::uint8_t, kSequencerCount> sr{};
@@ -40,22 +40,10 @@ struct VgaRegisters {
 	bool EightBitColour() const { return (ac[0x10] & 0x40) != 0; }
 
 	// Vertical fields with their overflow bits in CR07 and CR09.
-	int VerticalTotal() const
-	{
-		return cr[0x06] | (cr[0x07] & 0x01) << 8 | (cr[0x07] & 0x20) << 4;
-	}
-	int VerticalDisplayEnd() const
-	{
-		return cr[0x12] | (cr[0x07] & 0x02) << 7 | (cr[0x07] & 0x40) << 3;
-	}
-	int VerticalRetraceStart() const
-	{
-		return cr[0x10] | (cr[0x07] & 0x04) << 6 | (cr[0x07] & 0x80) << 2;
-	}
-	int LineCompare() const
-	{
-		return cr[0x18] | (cr[0x07] & 0x10) << 4 | (cr[0x09] & 0x40) << 3;
-	}
+	int VerticalTotal() const { return cr[0x06] | (cr[0x07] & 0x01) << 8 | (cr[0x07] & 0x20) << 4; }
+	int VerticalDisplayEnd() const { return cr[0x12] | (cr[0x07] & 0x02) << 7 | (cr[0x07] & 0x40) << 3; }
+	int VerticalRetraceStart() const { return cr[0x10] | (cr[0x07] & 0x04) << 6 | (cr[0x07] & 0x80) << 2; }
+	int LineCompare() const { return cr[0x18] | (cr[0x07] & 0x10) << 4 | (cr[0x09] & 0x40) << 3; }
 	// Scan lines shown per memory row: CR09 bits 4-0 plus one, doubled by bit 7.
 	int ScanLinesPerRow() const { return ((cr[0x09] & 0x1F) + 1) * ((cr[0x09] & 0x80) ? 2 : 1); }
 	bool DoubleScan() const { return (cr[0x09] & 0x80) != 0; }

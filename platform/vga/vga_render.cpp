@@ -40,8 +40,7 @@ void RenderEightBitRows(const std::array<Rgb, 256>& lut, const VgaPlanes& planes
 	}
 }
 
-void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes,
-                    const std::vector<ScanLine>& lines, Frame& frame)
+void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines, Frame& frame)
 {
 	std::array<Rgb, 256> lut;
 	for (int i = 0; i < 256; ++i) {
@@ -57,16 +56,15 @@ void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes,
 	} else if (regs.cr[0x17] & 0x40) {
 		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::ByteOffset, out);
 	} else {
-		RenderEightBitRows(lut, planes, columns, lines,
-		                   [&regs](std::uint32_t n) { return regs.CounterToOffset(n); }, out);
+		RenderEightBitRows(
+		    lut, planes, columns, lines, [&regs](std::uint32_t n) { return regs.CounterToOffset(n); }, out);
 	}
 }
 
 // 16-colour planar graphics: each plane gives one bit of eight pixels per
 // character clock, most significant bit leftmost; the 4-bit colour goes
 // through the attribute palette to the DAC.
-void RenderFourBit(const VgaRegisters& regs, const VgaPlanes& planes,
-                   const std::vector<ScanLine>& lines, Frame& frame)
+void RenderFourBit(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines, Frame& frame)
 {
 	std::array<Rgb, 16> lut;
 	for (int i = 0; i < 16; ++i) {
@@ -136,8 +134,8 @@ void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<Sc
 	}
 }
 
-void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start,
-                 std::uint64_t frame_number, std::vector<ScanLine>& lines, Frame& frame)
+void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start, std::uint64_t frame_number,
+                 std::vector<ScanLine>& lines, Frame& frame)
 {
 	WalkScanLines(regs, start, lines);
 	const bool graphics = regs.GraphicsMode();
@@ -145,8 +143,8 @@ void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_
 	const int columns = regs.cr[0x01] + 1;
 	if (graphics) {
 		frame.width = columns * (eight_bit ? 4 : regs.DotsPerCharacter());
-		frame.height = static_cast<int>(std::count_if(lines.begin(), lines.end(),
-		                                              [](const ScanLine& l) { return l.first_of_row; }));
+		frame.height = static_cast<int>(
+		    std::count_if(lines.begin(), lines.end(), [](const ScanLine& l) { return l.first_of_row; }));
 	} else {
 		frame.width = columns * regs.DotsPerCharacter();
 		frame.height = static_cast<int>(lines.size());

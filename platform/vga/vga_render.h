@@ -36,11 +36,11 @@ void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<Sc
 // The size follows the registers: 256-colour graphics gives one picture row
 // per memory row, 4 pixels per character clock; text gives every scan line
 // at 8 or 9 dots per character.
-void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start,
-                 std::uint64_t frame_number, std::vector<ScanLine>& lines, Frame& frame);
+void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start, std::uint64_t frame_number,
+                 std::vector<ScanLine>& lines, Frame& frame);
 
 // Text mode's part of RenderFrame: frame.width and height are set.
-void RenderText(const VgaRegisters& regs, const VgaPlanes& planes,
-                const std::vector<ScanLine>& lines, std::uint64_t frame_number, Frame& frame);
+void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
+                std::uint64_t frame_number, Frame& frame);
 
 } // namespace platform

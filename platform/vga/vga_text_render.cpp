@@ -4,20 +4,25 @@ namespace platform {
 namespace {
 
 // Plane 2 offsets of the eight character maps SR03 can select.
-constexpr std::array<std::uint16_t, 8> kMapOffset = {0x0000, 0x4000, 0x8000, 0xC000,
-                                                     0x2000, 0x6000, 0xA000, 0xE000};
+constexpr std::array<std::uint16_t, 8> kMapOffset = {0x0000, 0x4000, 0x8000, 0xC000, 0x2000, 0x6000, 0xA000, 0xE000};
 
 // Blink rates: the cursor at 1/16 of the frame rate, blinking characters
 // at 1/32, each half of the period on.
-bool CursorPhaseOn(std::uint64_t frame) { return (frame & 0x08) == 0; }
-bool BlinkPhaseOn(std::uint64_t frame) { return (frame & 0x10) == 0; }
+bool CursorPhaseOn(std::uint64_t frame)
+{
+	return (frame & 0x08) == 0;
+}
+bool BlinkPhaseOn(std::uint64_t frame)
+{
+	return (frame & 0x10) == 0;
+}
 
 } // namespace
 
 // Each character clock reads the character from plane 0 and its attribute
 // from plane 1 at the mapped address, and the glyph line from plane 2.
-void RenderText(const VgaRegisters& regs, const VgaPlanes& planes,
-                const std::vector<ScanLine>& lines, std::uint64_t frame_number, Frame& frame)
+void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
+                std::uint64_t frame_number, Frame& frame)
 {
 	using Rgb = std::array<std::uint8_t, 3>;
 	const std::uint8_t mode_control = regs.ac[0x10];
@@ -71,8 +76,7 @@ void RenderText(const VgaRegisters& regs, const VgaPlanes& planes,
 				glyph = 0xFF;
 			}
 			// The ninth dot repeats the eighth for the line-drawing codes.
-			const bool ninth_on =
-			    solid || (line_graphics && character >= 0xC0 && character <= 0xDF && (glyph & 1));
+			const bool ninth_on = solid || (line_graphics && character >= 0xC0 && character <= 0xDF && (glyph & 1));
 			const Rgb& fg = colours[static_cast<std::size_t>(foreground)];
 			const Rgb& bg = colours[static_cast<std::size_t>(background)];
 			for (int x = 0; x < dots; ++x) {

@@ -27,10 +27,7 @@ struct DisplayTiming {
 	std::int64_t DotsPerFrame() const { return DotsPerLine() * lines; }
 	// A retrace start line beyond the total is never reached.
 	bool HasRetrace() const { return running && retrace_start < lines; }
-	bool InRetrace(int line) const
-	{
-		return HasRetrace() && (line - retrace_start + lines) % lines < retrace_lines;
-	}
+	bool InRetrace(int line) const { return HasRetrace() && (line - retrace_start + lines) % lines < retrace_lines; }
 
 	bool operator==(const DisplayTiming&) const = default;
 };

@@ -119,9 +119,8 @@ TEST_P(ShowAnswerTest, OnlyNMeansNoSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ShowAnswerTest,
-                         ::testing::Values(Answer{"N", true}, Answer{"n", true}, Answer{"y", false},
-                                           Answer{"Y", false}, Answer{"enter", false},
-                                           Answer{"esc", false}, Answer{"space", false},
+                         ::testing::Values(Answer{"N", true}, Answer{"n", true}, Answer{"y", false}, Answer{"Y", false},
+                                           Answer{"enter", false}, Answer{"esc", false}, Answer{"space", false},
                                            Answer{"m", false}));
 
 TEST_F(ShowTest, AKeyAlreadyWaitingAnswersAtOnce)

@@ -55,18 +55,9 @@ TEST(KeyListTest, RejectsBadListsSayingWhy)
 		std::string says;
 	};
 	const std::vector<BadCase> cases = {
-	    {"y", "KEY@SECONDS"},
-	    {"y@", "not a number"},
-	    {"y@-1", "not a number"},
-	    {"y@1x", "not a number"},
-	    {"y@nan", "not a number"},
-	    {"y@1e3", "not a number"},
-	    {"y@1/0", "more than 0"},
-	    {"y@1/", "not a number"},
-	    {"y@1,", "ends with a comma"},
-	    {"y@1,,n@2", "KEY@SECONDS"},
-	    {"tab@1", "KEY@SECONDS"},
-	    {"\x01@1", "printable"},
+	    {"y", "KEY@SECONDS"},           {"y@", "not a number"},      {"y@-1", "not a number"}, {"y@1x", "not a number"},
+	    {"y@nan", "not a number"},      {"y@1e3", "not a number"},   {"y@1/0", "more than 0"}, {"y@1/", "not a number"},
+	    {"y@1,", "ends with a comma"},  {"y@1,,n@2", "KEY@SECONDS"}, {"tab@1", "KEY@SECONDS"}, {"\x01@1", "printable"},
 	    {"y@99999999", "not a number"},
 	};
 	for (const BadCase& c : cases) {

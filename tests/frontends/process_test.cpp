@@ -44,10 +44,10 @@ TEST(RecordProcessTest, UsageErrorsExitWith2AndSayWhat)
 		std::string arguments;
 		std::string says;
 	};
-	for (const Case& c : {Case{"--keys y@", "--keys"}, Case{"--bogus", "unknown option --bogus"},
-	                      Case{"--until", "--until needs a value"}, Case{"--until soon", "--until"},
-	                      Case{"--png out", "go together"}, Case{"--data /nonexistent/folder", "no folder"},
-	                      Case{"stray", "unexpected argument"}}) {
+	for (const Case& c :
+	     {Case{"--keys y@", "--keys"}, Case{"--bogus", "unknown option --bogus"},
+	      Case{"--until", "--until needs a value"}, Case{"--until soon", "--until"}, Case{"--png out", "go together"},
+	      Case{"--data /nonexistent/folder", "no folder"}, Case{"stray", "unexpected argument"}}) {
 		SCOPED_TRACE(c.arguments);
 		const Result result = RunProgram("qolm-record " + c.arguments);
 		EXPECT_EQ(result.code, 2);
@@ -69,9 +69,9 @@ TEST(RecordProcessTest, StopsAtUntilWithCode0AndCompleteLogs)
 	fs::remove_all(dir);
 	fs::create_directories(dir);
 	// Waiting at the question until the limit: the text screen's frames.
-	const Result result = RunProgram("qolm-record --keys n@5 --until 0.5" + kData + " --frame-log " + (dir / "f").string() +
-	                          " --event-log " + (dir / "e").string() + " --png " + (dir / "png").string() +
-	                          " --png-at 0.25 --audio " + (dir / "a.wav").string());
+	const Result result = RunProgram("qolm-record --keys n@5 --until 0.5" + kData + " --frame-log " +
+	                                 (dir / "f").string() + " --event-log " + (dir / "e").string() + " --png " +
+	                                 (dir / "png").string() + " --png-at 0.25 --audio " + (dir / "a.wav").string());
 	EXPECT_EQ(result.code, 0) << result.err;
 	const std::string events = ReadText(dir / "e");
 	EXPECT_EQ(events.rfind("{\"t\":", 0), 0u) << events;

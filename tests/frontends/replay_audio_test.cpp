@@ -33,21 +33,21 @@ std::string ToneTrace()
 		trace += line;
 	}
 	trace += "out8 322 0\n"
-	         "out8 323 0\nout8 325 3\n"               // stopped while set up
+	         "out8 323 0\nout8 325 3\n"                              // stopped while set up
 	         "out8 323 2\nout16 324 0\nout8 323 3\nout16 324 0\n"    // start 0
 	         "out8 323 4\nout16 324 0\nout8 323 5\nout16 324 4000\n" // end 32
 	         "out8 323 a\nout16 324 0\nout8 323 b\nout16 324 0\n"    // current 0
-	         "out8 323 1\nout16 324 400\n"            // one sample per frame
-	         "out8 323 9\nout16 324 f000\n"           // volume
-	         "out8 323 c\nout8 325 7\n"               // pan centre
-	         "out8 323 d\nout8 325 3\n"               // no ramp
-	         "out8 323 0\nout8 325 8\n"               // loop forward
-	         "out8 323 4c\nout8 325 3\n"              // run with the DAC
-	         "out8 220 8\n"                           // line out on
+	         "out8 323 1\nout16 324 400\n"                           // one sample per frame
+	         "out8 323 9\nout16 324 f000\n"                          // volume
+	         "out8 323 c\nout8 325 7\n"                              // pan centre
+	         "out8 323 d\nout8 325 3\n"                              // no ramp
+	         "out8 323 0\nout8 325 8\n"                              // loop forward
+	         "out8 323 4c\nout8 325 3\n"                             // run with the DAC
+	         "out8 220 8\n"                                          // line out on
 	         "wait 1f4\n"
-	         "out8 323 1\nout16 324 800\n"            // an octave up
+	         "out8 323 1\nout16 324 800\n" // an octave up
 	         "wait 1f4\n"
-	         "out8 323 9\nout16 324 e000\n"           // one exponent lower
+	         "out8 323 9\nout16 324 e000\n" // one exponent lower
 	         "wait 1f4\n";
 	return trace;
 }

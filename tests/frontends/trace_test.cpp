@@ -15,33 +15,38 @@ namespace {
 
 TEST(TraceParserTest, ParsesEveryOperation)
 {
-	const std::vector<TraceOp> ops = ParseTrace(
-	    "# a comment line\n"
-	    "out8 3c4 0f   # trailing comment\n"
-	    "\n"
-	    "out16 3D4 0x2C11\n"
-	    "in8 3da\n"
-	    "store8 ffff ff\n"
-	    "store16 10 1234\n"
-	    "store32 20 DEADBEEF\n"
-	    "\tfill 0 10000 7\n"
-	    "mode 13\r\n"
-	    "dac 1 3f 20 0\n"
-	    "retrace 2\n"
-	    "wait 1f4\n"
-	    "png out/frame.png\n");
+	const std::vector<TraceOp> ops = ParseTrace("# a comment line\n"
+	                                            "out8 3c4 0f   # trailing comment\n"
+	                                            "\n"
+	                                            "out16 3D4 0x2C11\n"
+	                                            "in8 3da\n"
+	                                            "store8 ffff ff\n"
+	                                            "store16 10 1234\n"
+	                                            "store32 20 DEADBEEF\n"
+	                                            "\tfill 0 10000 7\n"
+	                                            "mode 13\r\n"
+	                                            "dac 1 3f 20 0\n"
+	                                            "retrace 2\n"
+	                                            "wait 1f4\n"
+	                                            "png out/frame.png\n");
 	struct Want {
 		TraceOpKind kind;
 		int line;
 		std::array<std::uint32_t, 4> args;
 	};
 	const std::vector<Want> want = {
-	    {TraceOpKind::kOut8, 2, {0x3C4, 0x0F}},        {TraceOpKind::kOut16, 4, {0x3D4, 0x2C11}},
-	    {TraceOpKind::kIn8, 5, {0x3DA}},               {TraceOpKind::kStore8, 6, {0xFFFF, 0xFF}},
-	    {TraceOpKind::kStore16, 7, {0x10, 0x1234}},    {TraceOpKind::kStore32, 8, {0x20, 0xDEADBEEF}},
-	    {TraceOpKind::kFill, 9, {0, 0x10000, 7}},      {TraceOpKind::kMode, 10, {0x13}},
-	    {TraceOpKind::kDac, 11, {1, 0x3F, 0x20, 0}},   {TraceOpKind::kRetrace, 12, {2}},
-	    {TraceOpKind::kWait, 13, {0x1F4}},             {TraceOpKind::kPng, 14, {}},
+	    {TraceOpKind::kOut8, 2, {0x3C4, 0x0F}},
+	    {TraceOpKind::kOut16, 4, {0x3D4, 0x2C11}},
+	    {TraceOpKind::kIn8, 5, {0x3DA}},
+	    {TraceOpKind::kStore8, 6, {0xFFFF, 0xFF}},
+	    {TraceOpKind::kStore16, 7, {0x10, 0x1234}},
+	    {TraceOpKind::kStore32, 8, {0x20, 0xDEADBEEF}},
+	    {TraceOpKind::kFill, 9, {0, 0x10000, 7}},
+	    {TraceOpKind::kMode, 10, {0x13}},
+	    {TraceOpKind::kDac, 11, {1, 0x3F, 0x20, 0}},
+	    {TraceOpKind::kRetrace, 12, {2}},
+	    {TraceOpKind::kWait, 13, {0x1F4}},
+	    {TraceOpKind::kPng, 14, {}},
 	};
 	ASSERT_EQ(ops.size(), want.size());
 	for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -124,7 +129,8 @@ TEST(TraceRunTest, DrawsInMode13hAndWritesThePicture)
 	                                            "fill 280 3 2\n"     // row 2, x 0..2
 	                                            "retrace 2\n"
 	                                            "in8 3c8\n"
-	                                            "png " + png.string() + "\n");
+	                                            "png " +
+	                                            png.string() + "\n");
 	platform::Pc pc;
 	std::ostringstream out;
 	RunTrace(pc, std::vector<TraceOp>(ops.begin(), ops.end() - 1), out);

@@ -111,7 +111,8 @@ public:
 	void SetLocation(std::uint8_t high_reg, std::uint32_t address, std::uint16_t fraction = 0)
 	{
 		Write16(high_reg, static_cast<std::uint16_t>(address >> 7));
-		Write16(static_cast<std::uint8_t>(high_reg + 1), static_cast<std::uint16_t>(((address & 0x7F) << 9) | fraction));
+		Write16(static_cast<std::uint8_t>(high_reg + 1),
+		        static_cast<std::uint16_t>(((address & 0x7F) << 9) | fraction));
 	}
 	// The current location read back, in 1/512 samples.
 	std::uint32_t ReadLocation()

@@ -58,8 +58,8 @@ TEST(Gf1Mixer, PanAttenuatesEachSideInTheLogDomain)
 	// Pan 7 takes 224 units off the left side (FFFh - E0h = F1Fh: 287/512)
 	// and 256 off the right (EFFh: one exponent step down).
 	const double full = 16352;
-	for (const PanCase c : {PanCase{0, 1.0, 0.0}, PanCase{7, 0.5616, 0.500}, PanCase{8, 0.500, 0.5616},
-	                        PanCase{15, 0.0, 1.0}}) {
+	for (const PanCase c :
+	     {PanCase{0, 1.0, 0.0}, PanCase{7, 0.5616, 0.500}, PanCase{8, 0.500, 0.5616}, PanCase{15, 0.0, 1.0}}) {
 		const auto [left, right] = ConstantLevel(0xFFF0, c.pan);
 		EXPECT_NEAR(left / full, c.left, 0.001) << "pan " << int(c.pan);
 		EXPECT_NEAR(right / full, c.right, 0.001) << "pan " << int(c.pan);
@@ -153,7 +153,13 @@ Capture RenderProgram()
 	}
 	card.Upload(0x40000, noise);
 	card.Play(0, {.start = 0x100, .end = 0x132, .current = 0x100, .frequency = 0x0116, .volume = 0xD550, .pan = 3});
-	card.Play(1, {.start = 0x40000, .end = 0x40BB8, .current = 0x40000, .frequency = 0x0229, .volume = 0xC000, .pan = 12, .mode = 0x00});
+	card.Play(1, {.start = 0x40000,
+	              .end = 0x40BB8,
+	              .current = 0x40000,
+	              .frequency = 0x0229,
+	              .volume = 0xC000,
+	              .pan = 12,
+	              .mode = 0x00});
 	card.RunFor(20 * kPicosPerMilli);
 	card.Select(0);
 	card.Write16(0x01, 0x0300);
@@ -177,7 +183,8 @@ TEST(Gf1Mixer, SameProgramGivesTheSameOutputBitForBit)
 	const Capture second = RenderProgram();
 	ASSERT_GT(first.samples.size(), 2000u);
 	EXPECT_EQ(first.samples, second.samples);
-	EXPECT_NE(std::count(first.samples.begin(), first.samples.end(), 0), static_cast<std::ptrdiff_t>(first.samples.size()));
+	EXPECT_NE(std::count(first.samples.begin(), first.samples.end(), 0),
+	          static_cast<std::ptrdiff_t>(first.samples.size()));
 
 	// Each block has one rate; the change of voice count starts new blocks.
 	double frames_20 = 0;

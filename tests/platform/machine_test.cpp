@@ -111,10 +111,9 @@ TEST(Keyboard, KeyNames)
 		bool shifted;
 	};
 	const Case cases[] = {
-	    {"y", true, 0x15, false}, {"Y", true, 0x15, true},  {"1", true, 0x02, false},
-	    {"!", true, 0x02, true},  {"esc", true, 0x01, false}, {"enter", true, 0x1C, false},
-	    {"space", true, 0x39, false}, {"", false, 0, false},  {"tab", false, 0, false},
-	    {"yy", false, 0, false},
+	    {"y", true, 0x15, false},   {"Y", true, 0x15, true},      {"1", true, 0x02, false},     {"!", true, 0x02, true},
+	    {"esc", true, 0x01, false}, {"enter", true, 0x1C, false}, {"space", true, 0x39, false}, {"", false, 0, false},
+	    {"tab", false, 0, false},   {"yy", false, 0, false},
 	};
 	for (const Case& c : cases) {
 		const auto key = KeyStrokeForName(c.name);

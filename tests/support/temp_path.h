@@ -21,8 +21,8 @@ inline std::filesystem::path TempPath(std::string_view leaf)
 			c = '_';
 		}
 	}
-	const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-	                                     ("qolm-" + std::to_string(::getpid()) + "-" + name);
+	const std::filesystem::path folder =
+	    std::filesystem::path(::testing::TempDir()) / ("qolm-" + std::to_string(::getpid()) + "-" + name);
 	std::filesystem::create_directories(folder);
 	return folder / leaf;
 }

@@ -26,8 +26,8 @@ TEST(TextFontTest, GeneratorReproducesTheCommittedFont)
 		GTEST_SKIP() << "unifont not installed";
 	}
 	const std::filesystem::path made = std::filesystem::temp_directory_path() / "qolm-text-font.cpp";
-	const std::string command = std::string("'") + QOLM_BIN_DIR + "/text_fontgen' " + hex.string() + " '" +
-	                            made.string() + "'";
+	const std::string command =
+	    std::string("'") + QOLM_BIN_DIR + "/text_fontgen' " + hex.string() + " '" + made.string() + "'";
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 	const std::string committed = ReadFile(std::filesystem::path(QOLM_SOURCE_DIR) / "platform/vga/text_font.cpp");
 	EXPECT_FALSE(committed.empty());

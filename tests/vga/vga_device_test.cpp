@@ -50,8 +50,8 @@ TEST_F(VgaDeviceTest, Chain4MapsLowAddressBitsToPlanes)
 		int plane;
 		std::uint16_t plane_offset;
 	};
-	const Case cases[] = {{0x0000, 0, 0x0000}, {0x0001, 1, 0x0000}, {0x0006, 2, 0x0004},
-	                      {0x1237, 3, 0x1234}, {0xFFFF, 3, 0xFFFC}};
+	const Case cases[] = {
+	    {0x0000, 0, 0x0000}, {0x0001, 1, 0x0000}, {0x0006, 2, 0x0004}, {0x1237, 3, 0x1234}, {0xFFFF, 3, 0xFFFC}};
 	Graphics(pc, 0x04, 0x02);
 	for (const Case& c : cases) {
 		pc.VideoStore8(c.offset, 0xC3);
@@ -135,8 +135,8 @@ TEST_F(VgaDeviceTest, MemoryWindowSelection)
 		std::uint32_t inside;
 		std::uint32_t outside;
 	};
-	const Case cases[] = {{0x05, 0xA0010, 0xB0010}, {0x09, 0xB0010, 0xB8010}, {0x0D, 0xB8010, 0xA0010},
-	                      {0x01, 0xB0010, 0xC0010}};
+	const Case cases[] = {
+	    {0x05, 0xA0010, 0xB0010}, {0x09, 0xB0010, 0xB8010}, {0x0D, 0xB8010, 0xA0010}, {0x01, 0xB0010, 0xC0010}};
 	SetUnchained(pc, true);
 	for (const Case& c : cases) {
 		Graphics(pc, 0x06, c.gc06);
@@ -165,9 +165,11 @@ TEST_F(VgaDeviceTest, DacMasksAndAutoIncrements)
 	}
 	EXPECT_EQ(pc.In8(0x3C8), 0x01); // wrapped past FFh
 	const std::uint8_t* entry = vga().DacEntry(0xFF);
-	EXPECT_EQ((std::array<std::uint8_t, 3>{entry[0], entry[1], entry[2]}), (std::array<std::uint8_t, 3>{0x00, 0x3F, 0x3E}));
+	EXPECT_EQ((std::array<std::uint8_t, 3>{entry[0], entry[1], entry[2]}),
+	          (std::array<std::uint8_t, 3>{0x00, 0x3F, 0x3E}));
 	entry = vga().DacEntry(0x00);
-	EXPECT_EQ((std::array<std::uint8_t, 3>{entry[0], entry[1], entry[2]}), (std::array<std::uint8_t, 3>{0x01, 0x02, 0x03}));
+	EXPECT_EQ((std::array<std::uint8_t, 3>{entry[0], entry[1], entry[2]}),
+	          (std::array<std::uint8_t, 3>{0x01, 0x02, 0x03}));
 
 	pc.Out8(0x3C7, 0xFF);
 	EXPECT_EQ(pc.In8(0x3C7) & 0x03, 0x03);

@@ -53,10 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         // 28.322 MHz / (112 x 8 dots x 527 lines)
         ModeCase{"360x480", [](Pc& pc) { SetMode360x480(pc); }, 360, 480, 28322000.0 / (896.0 * 527)},
         // 25.175 MHz / (100 x 8 dots x 449 lines)
-        ModeCase{"unchained400", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, true); }, 320, 400,
-                 25175000.0 / (800.0 * 449)},
-        ModeCase{"unchained200", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, false); }, 320, 200,
-                 25175000.0 / (800.0 * 449)},
+        ModeCase{"unchained400",
+                 [](Pc& pc) {
+	                 pc.BiosSetMode(0x13);
+	                 SetUnchained(pc, true);
+                 },
+                 320, 400, 25175000.0 / (800.0 * 449)},
+        ModeCase{"unchained200",
+                 [](Pc& pc) {
+	                 pc.BiosSetMode(0x13);
+	                 SetUnchained(pc, false);
+                 },
+                 320, 200, 25175000.0 / (800.0 * 449)},
         ModeCase{"mode13", [](Pc& pc) { pc.BiosSetMode(0x13); }, 320, 200, 25175000.0 / (800.0 * 449)},
         // 28.322 MHz / (100 x 9 dots x 449 lines)
         ModeCase{"text03", [](Pc& pc) { pc.BiosSetMode(0x03); }, 720, 400, 28322000.0 / (900.0 * 449)}),
@@ -168,8 +176,18 @@ TEST(PictureTest, PlanarPixelsLandWhereTheRegistersSay)
 	};
 	const Case cases[] = {
 	    {"360x480", [](Pc& pc) { SetMode360x480(pc); }, 90},
-	    {"unchained400", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, true); }, 80},
-	    {"unchained200", [](Pc& pc) { pc.BiosSetMode(0x13); SetUnchained(pc, false); }, 80},
+	    {"unchained400",
+	     [](Pc& pc) {
+		     pc.BiosSetMode(0x13);
+		     SetUnchained(pc, true);
+	     },
+	     80},
+	    {"unchained200",
+	     [](Pc& pc) {
+		     pc.BiosSetMode(0x13);
+		     SetUnchained(pc, false);
+	     },
+	     80},
 	};
 	for (const Case& c : cases) {
 		Pc pc;
@@ -250,7 +268,7 @@ TEST(PictureTest, TextCellsFromFontAndAttributes)
 		return -1;
 	}();
 	ASSERT_GE(line, 0);
-	EXPECT_EQ(PixelAt(frame, 9 + 8, line), grey);   // C4h: column 9 copies column 8
+	EXPECT_EQ(PixelAt(frame, 9 + 8, line), grey); // C4h: column 9 copies column 8
 	int dash_line = -1;
 	for (int y = 0; y < 16; ++y) {
 		if (font['-' * 16 + y]) {

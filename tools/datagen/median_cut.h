@@ -9,7 +9,7 @@
 namespace datagen {
 
 struct Rgb6 {
-  int r, g, b;  // 0..63 each
+	int r, g, b; // 0..63 each
 };
 
 // Chooses up to `count` colours for a full-colour image (components 0..63 as 16x fixed
@@ -22,4 +22,4 @@ std::vector<std::uint8_t> Diffuse(const std::vector<std::array<int, 3>>& pixels,
                                   const std::array<Rgb6, 256>& palette, const std::vector<int>& allowed,
                                   int strength16);
 
-}  // namespace datagen
+} // namespace datagen

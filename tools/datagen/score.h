@@ -30,30 +30,30 @@
 namespace datagen {
 
 struct Cell {
-  int sample = 0;  // 0..31
-  int period = 0;  // 0 = no note
-  int effect = 0;  // 0..15
-  int param = 0;   // 0..255
+	int sample = 0; // 0..31
+	int period = 0; // 0 = no note
+	int effect = 0; // 0..15
+	int param = 0;  // 0..255
 };
 
 using Track = std::array<Cell, 64>;
 
 struct ScoreSample {
-  std::string kind;
-  std::string name;
-  int volume = 64;
-  int finetune = 0;
+	std::string kind;
+	std::string name;
+	int volume = 64;
+	int finetune = 0;
 };
 
 struct Score {
-  std::string title;
-  std::map<int, ScoreSample> samples;
-  std::vector<std::array<Track, 4>> patterns;
-  std::vector<int> order;
-  int restart = 0;
+	std::string title;
+	std::map<int, ScoreSample> samples;
+	std::vector<std::array<Track, 4>> patterns;
+	std::vector<int> order;
+	int restart = 0;
 };
 
 // Parses a score; throws std::runtime_error with the line number on a fault.
 Score ParseScore(const std::string& text);
 
-}  // namespace datagen
+} // namespace datagen

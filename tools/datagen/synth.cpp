@@ -13,159 +13,182 @@ constexpr double ToneRate = 8363.0;
 constexpr double Pi = 3.14159265358979323846;
 
 // Sine of a phase given in turns, from a polynomial so that every platform gives the same bits.
-double Sine(double turns) {
-  double x = turns - std::floor(turns);          // 0..1
-  x = x < 0.5 ? x : x - 1.0;                     // -0.5..0.5
-  if (x > 0.25) x = 0.5 - x;                      // fold onto -0.25..0.25
-  if (x < -0.25) x = -0.5 - x;
-  const double a = 2.0 * Pi * x;
-  const double a2 = a * a;
-  return a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0))));
+double Sine(double turns)
+{
+	double x = turns - std::floor(turns); // 0..1
+	x = x < 0.5 ? x : x - 1.0;            // -0.5..0.5
+	if (x > 0.25)
+		x = 0.5 - x; // fold onto -0.25..0.25
+	if (x < -0.25)
+		x = -0.5 - x;
+	const double a = 2.0 * Pi * x;
+	const double a2 = a * a;
+	return a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0))));
 }
 
 struct Noise {
-  std::uint32_t state;
-  double Next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<double>(state >> 8) / 8388607.5 - 1.0;
-  }
+	std::uint32_t state;
+	double Next()
+	{
+		state = state * 1664525u + 1013904223u;
+		return static_cast<double>(state >> 8) / 8388607.5 - 1.0;
+	}
 };
 
 // Scales to near full scale and converts to 8 bits; pads to an even length.
-std::vector<std::int8_t> ToBytes(const std::vector<double>& wave) {
-  double peak = 1e-9;
-  for (double v : wave) peak = std::max(peak, std::fabs(v));
-  std::vector<std::int8_t> out;
-  for (double v : wave) {
-    const double s = std::clamp(v / peak * 126.0, -127.0, 127.0);
-    out.push_back(static_cast<std::int8_t>(s < 0 ? s - 0.5 : s + 0.5));
-  }
-  if (out.size() % 2 != 0) out.push_back(out.back());
-  return out;
+std::vector<std::int8_t> ToBytes(const std::vector<double>& wave)
+{
+	double peak = 1e-9;
+	for (double v : wave)
+		peak = std::max(peak, std::fabs(v));
+	std::vector<std::int8_t> out;
+	for (double v : wave) {
+		const double s = std::clamp(v / peak * 126.0, -127.0, 127.0);
+		out.push_back(static_cast<std::int8_t>(s < 0 ? s - 0.5 : s + 0.5));
+	}
+	if (out.size() % 2 != 0)
+		out.push_back(out.back());
+	return out;
 }
 
-Instrument Kick() {
-  std::vector<double> w;
-  double phase = 0, sweep = 1.0, amp = 1.0;
-  const int n = static_cast<int>(DrumRate * 0.32);
-  for (int i = 0; i < n; ++i) {
-    const double f = 45.0 + 110.0 * sweep;
-    phase += f / DrumRate;
-    sweep *= 0.9975;
-    amp *= i < 200 ? 1.0 : 0.99965;
-    const double click = i < 40 ? (40 - i) / 40.0 * 0.4 : 0.0;
-    const double v = Sine(phase) * amp + click * Sine(phase * 7.0);
-    w.push_back(std::clamp(v * 1.3, -1.0, 1.0));
-  }
-  return {ToBytes(w), 0, 0};
+Instrument Kick()
+{
+	std::vector<double> w;
+	double phase = 0, sweep = 1.0, amp = 1.0;
+	const int n = static_cast<int>(DrumRate * 0.32);
+	for (int i = 0; i < n; ++i) {
+		const double f = 45.0 + 110.0 * sweep;
+		phase += f / DrumRate;
+		sweep *= 0.9975;
+		amp *= i < 200 ? 1.0 : 0.99965;
+		const double click = i < 40 ? (40 - i) / 40.0 * 0.4 : 0.0;
+		const double v = Sine(phase) * amp + click * Sine(phase * 7.0);
+		w.push_back(std::clamp(v * 1.3, -1.0, 1.0));
+	}
+	return {ToBytes(w), 0, 0};
 }
 
-Instrument Snare() {
-  std::vector<double> w;
-  Noise noise{12345};
-  double phase = 0, body = 1.0, hiss = 1.0, last = 0;
-  const int n = static_cast<int>(DrumRate * 0.26);
-  for (int i = 0; i < n; ++i) {
-    phase += (190.0 - 40.0 * (1.0 - body)) / DrumRate;
-    body *= 0.9985;
-    hiss *= 0.99955;
-    const double raw = noise.Next();
-    const double bright = raw - 0.6 * last;  // tilt the noise upward
-    last = raw;
-    w.push_back(Sine(phase) * body * 0.8 + bright * hiss * 0.75);
-  }
-  return {ToBytes(w), 0, 0};
+Instrument Snare()
+{
+	std::vector<double> w;
+	Noise noise{12345};
+	double phase = 0, body = 1.0, hiss = 1.0, last = 0;
+	const int n = static_cast<int>(DrumRate * 0.26);
+	for (int i = 0; i < n; ++i) {
+		phase += (190.0 - 40.0 * (1.0 - body)) / DrumRate;
+		body *= 0.9985;
+		hiss *= 0.99955;
+		const double raw = noise.Next();
+		const double bright = raw - 0.6 * last; // tilt the noise upward
+		last = raw;
+		w.push_back(Sine(phase) * body * 0.8 + bright * hiss * 0.75);
+	}
+	return {ToBytes(w), 0, 0};
 }
 
-Instrument Hat(double seconds, double decay, std::uint32_t seed) {
-  std::vector<double> w;
-  Noise noise{seed};
-  double amp = 1.0, a = 0, b = 0;
-  const int n = static_cast<int>(DrumRate * seconds);
-  for (int i = 0; i < n; ++i) {
-    const double x = noise.Next();
-    const double high = x - a;  // first difference twice: a steep high pass
-    a = x;
-    const double higher = high - b;
-    b = high;
-    amp *= decay;
-    w.push_back(higher * amp);
-  }
-  return {ToBytes(w), 0, 0};
+Instrument Hat(double seconds, double decay, std::uint32_t seed)
+{
+	std::vector<double> w;
+	Noise noise{seed};
+	double amp = 1.0, a = 0, b = 0;
+	const int n = static_cast<int>(DrumRate * seconds);
+	for (int i = 0; i < n; ++i) {
+		const double x = noise.Next();
+		const double high = x - a; // first difference twice: a steep high pass
+		a = x;
+		const double higher = high - b;
+		b = high;
+		amp *= decay;
+		w.push_back(higher * amp);
+	}
+	return {ToBytes(w), 0, 0};
 }
 
 // A looped tone of `cycles` cycles in `loop` bytes, behind an attack part of `attack` bytes.
 // `voice` gives the waveform for a phase in turns and the time in seconds since the start.
-template <typename Voice>
-Instrument Tone(std::size_t attack, std::size_t loop, Voice voice) {
-  std::vector<double> w;
-  for (std::size_t i = 0; i < attack + loop; ++i) w.push_back(voice(i, static_cast<double>(i) / ToneRate));
-  return {ToBytes(w), attack, loop};
+template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, Voice voice)
+{
+	std::vector<double> w;
+	for (std::size_t i = 0; i < attack + loop; ++i)
+		w.push_back(voice(i, static_cast<double>(i) / ToneRate));
+	return {ToBytes(w), attack, loop};
 }
 
-Instrument Bass() {
-  // C-2 sounds C3 (130.81 Hz): 14 cycles in 895 bytes.
-  const double period = 895.0 / 14.0;
-  double low = 0, low2 = 0;
-  return Tone(895 * 4, 895, [&](std::size_t i, double t) {
-    const double ph = static_cast<double>(i) / period;
-    const double saw = 2.0 * (ph - std::floor(ph)) - 1.0;
-    const double square = (ph - std::floor(ph)) < 0.5 ? 0.6 : -0.6;
-    const double env = t < 0.25 ? 1.0 - t / 0.25 : 0.0;  // filter sweep, settled before the loop
-    const double k = 0.12 + 0.45 * env;
-    low += k * (saw * 0.7 + square * 0.5 - low);
-    low2 += k * (low - low2);
-    return low2;
-  });
+Instrument Bass()
+{
+	// C-2 sounds C3 (130.81 Hz): 14 cycles in 895 bytes.
+	const double period = 895.0 / 14.0;
+	double low = 0, low2 = 0;
+	return Tone(895 * 4, 895, [&](std::size_t i, double t) {
+		const double ph = static_cast<double>(i) / period;
+		const double saw = 2.0 * (ph - std::floor(ph)) - 1.0;
+		const double square = (ph - std::floor(ph)) < 0.5 ? 0.6 : -0.6;
+		const double env = t < 0.25 ? 1.0 - t / 0.25 : 0.0; // filter sweep, settled before the loop
+		const double k = 0.12 + 0.45 * env;
+		low += k * (saw * 0.7 + square * 0.5 - low);
+		low2 += k * (low - low2);
+		return low2;
+	});
 }
 
-Instrument Lead() {
-  // C-2 sounds C4 (261.6 Hz): three pulses of 239, 240 and 241 cycles in 7672 bytes.
-  const double loop = 7672.0;
-  double smooth = 0;
-  return Tone(0, 7672, [&](std::size_t i, double) {
-    double v = 0;
-    const double cycles[3] = {239.0, 240.0, 241.0};
-    const double widths[3] = {0.30, 0.5, 0.36};
-    for (int o = 0; o < 3; ++o) {
-      const double ph = static_cast<double>(i) * cycles[o] / loop;
-      v += (ph - std::floor(ph)) < widths[o] ? 1.0 : -1.0;
-    }
-    smooth += 0.55 * (v - smooth);
-    return smooth;
-  });
+Instrument Lead()
+{
+	// C-2 sounds C4 (261.6 Hz): three pulses of 239, 240 and 241 cycles in 7672 bytes.
+	const double loop = 7672.0;
+	double smooth = 0;
+	return Tone(0, 7672, [&](std::size_t i, double) {
+		double v = 0;
+		const double cycles[3] = {239.0, 240.0, 241.0};
+		const double widths[3] = {0.30, 0.5, 0.36};
+		for (int o = 0; o < 3; ++o) {
+			const double ph = static_cast<double>(i) * cycles[o] / loop;
+			v += (ph - std::floor(ph)) < widths[o] ? 1.0 : -1.0;
+		}
+		smooth += 0.55 * (v - smooth);
+		return smooth;
+	});
 }
 
-Instrument Pad() {
-  // C-2 sounds C4: detuned saws of 238, 240 and 242 cycles in 7672 bytes, softened.
-  const double loop = 7672.0;
-  double low = 0;
-  return Tone(0, 7672, [&](std::size_t i, double) {
-    double v = 0;
-    const double cycles[4] = {238.0, 240.0, 242.0, 480.0};
-    const double gains[4] = {0.8, 1.0, 0.8, 0.35};
-    for (int o = 0; o < 4; ++o) {
-      const double ph = static_cast<double>(i) * cycles[o] / loop;
-      v += gains[o] * (2.0 * (ph - std::floor(ph)) - 1.0);
-    }
-    low += 0.3 * (v - low);
-    return low;
-  });
+Instrument Pad()
+{
+	// C-2 sounds C4: detuned saws of 238, 240 and 242 cycles in 7672 bytes, softened.
+	const double loop = 7672.0;
+	double low = 0;
+	return Tone(0, 7672, [&](std::size_t i, double) {
+		double v = 0;
+		const double cycles[4] = {238.0, 240.0, 242.0, 480.0};
+		const double gains[4] = {0.8, 1.0, 0.8, 0.35};
+		for (int o = 0; o < 4; ++o) {
+			const double ph = static_cast<double>(i) * cycles[o] / loop;
+			v += gains[o] * (2.0 * (ph - std::floor(ph)) - 1.0);
+		}
+		low += 0.3 * (v - low);
+		return low;
+	});
 }
 
-}  // namespace
+} // namespace
 
-Instrument Synthesise(const std::string& kind) {
-  Instrument inst;
-  if (kind == "kick") inst = Kick();
-  else if (kind == "snare") inst = Snare();
-  else if (kind == "hat") inst = Hat(0.06, 0.9985, 777);
-  else if (kind == "openhat") inst = Hat(0.32, 0.99975, 991);
-  else if (kind == "crash") inst = Hat(1.3, 0.99988, 4242);
-  else if (kind == "bass") inst = Bass();
-  else if (kind == "lead") inst = Lead();
-  else if (kind == "pad") inst = Pad();
-  return inst;
+Instrument Synthesise(const std::string& kind)
+{
+	Instrument inst;
+	if (kind == "kick")
+		inst = Kick();
+	else if (kind == "snare")
+		inst = Snare();
+	else if (kind == "hat")
+		inst = Hat(0.06, 0.9985, 777);
+	else if (kind == "openhat")
+		inst = Hat(0.32, 0.99975, 991);
+	else if (kind == "crash")
+		inst = Hat(1.3, 0.99988, 4242);
+	else if (kind == "bass")
+		inst = Bass();
+	else if (kind == "lead")
+		inst = Lead();
+	else if (kind == "pad")
+		inst = Pad();
+	return inst;
 }
 
-}  // namespace datagen
+} // namespace datagen

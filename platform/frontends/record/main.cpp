@@ -34,24 +34,23 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 3;
 
-constexpr const char* kUsage =
-    "usage: qolm-record [options]\n"
-    "Runs the show headless in emulated time, as fast as the host computes it.\n"
-    "  --data DIR          folder that stands for the show's current directory\n"
-    "                      (default: the current directory if it holds the data\n"
-    "                      files, else the data folder beside this program)\n"
-    "  --keys LIST         keys as KEY@SECONDS or KEY@SECONDS/HOLD, comma-separated;\n"
-    "                      KEY is one printable character or esc, enter, space;\n"
-    "                      released after 0.1 s or HOLD seconds (default: y@0)\n"
-    "  --until SECONDS     stop at this emulated time\n"
-    "  --frame-log FILE    one JSON line per displayed frame\n"
-    "  --event-log FILE    one JSON line per BIOS or DOS event\n"
-    "  --png DIR           with --png-at T1,T2,...: for each time, the last frame\n"
-    "                      formed at or before it, as DIR/frame-T.png\n"
-    "  --audio FILE.wav    the sound card's output, 48000 Hz stereo 16-bit\n"
-    "  --help              show this text\n"
-    "Exit code: the show's; 2 for a usage error; 3 when the show waits for a key\n"
-    "that no scripted key will answer.\n";
+constexpr const char* kUsage = "usage: qolm-record [options]\n"
+                               "Runs the show headless in emulated time, as fast as the host computes it.\n"
+                               "  --data DIR          folder that stands for the show's current directory\n"
+                               "                      (default: the current directory if it holds the data\n"
+                               "                      files, else the data folder beside this program)\n"
+                               "  --keys LIST         keys as KEY@SECONDS or KEY@SECONDS/HOLD, comma-separated;\n"
+                               "                      KEY is one printable character or esc, enter, space;\n"
+                               "                      released after 0.1 s or HOLD seconds (default: y@0)\n"
+                               "  --until SECONDS     stop at this emulated time\n"
+                               "  --frame-log FILE    one JSON line per displayed frame\n"
+                               "  --event-log FILE    one JSON line per BIOS or DOS event\n"
+                               "  --png DIR           with --png-at T1,T2,...: for each time, the last frame\n"
+                               "                      formed at or before it, as DIR/frame-T.png\n"
+                               "  --audio FILE.wav    the sound card's output, 48000 Hz stereo 16-bit\n"
+                               "  --help              show this text\n"
+                               "Exit code: the show's; 2 for a usage error; 3 when the show waits for a key\n"
+                               "that no scripted key will answer.\n";
 
 struct UsageError : std::runtime_error {
 	using std::runtime_error::runtime_error;

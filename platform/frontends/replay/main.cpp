@@ -19,12 +19,11 @@ namespace {
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage =
-    "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--audio FILE.wav]\n"
-    "Runs a trace of hardware operations (one per line, numbers in hex, '#' comments):\n"
-    "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
-    "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
-    "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE\n";
+constexpr const char* kUsage = "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--audio FILE.wav]\n"
+                               "Runs a trace of hardware operations (one per line, numbers in hex, '#' comments):\n"
+                               "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
+                               "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
+                               "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE\n";
 
 struct Options {
 	std::string trace;

@@ -149,23 +149,35 @@ void RunTrace(platform::Pc& pc, const std::vector<TraceOp>& ops, std::ostream& o
 		const auto& a = op.args;
 		const auto port = static_cast<std::uint16_t>(a[0]);
 		switch (op.kind) {
-		case TraceOpKind::kOut8: pc.Out8(port, static_cast<std::uint8_t>(a[1])); break;
-		case TraceOpKind::kOut16: pc.Out16(port, static_cast<std::uint16_t>(a[1])); break;
+		case TraceOpKind::kOut8:
+			pc.Out8(port, static_cast<std::uint8_t>(a[1]));
+			break;
+		case TraceOpKind::kOut16:
+			pc.Out16(port, static_cast<std::uint16_t>(a[1]));
+			break;
 		case TraceOpKind::kIn8: {
 			char text[8];
 			std::snprintf(text, sizeof text, "%02X\n", pc.In8(port));
 			out << text;
 			break;
 		}
-		case TraceOpKind::kStore8: pc.VideoStore8(port, static_cast<std::uint8_t>(a[1])); break;
-		case TraceOpKind::kStore16: pc.VideoStore16(port, static_cast<std::uint16_t>(a[1])); break;
-		case TraceOpKind::kStore32: pc.VideoStore32(port, a[1]); break;
+		case TraceOpKind::kStore8:
+			pc.VideoStore8(port, static_cast<std::uint8_t>(a[1]));
+			break;
+		case TraceOpKind::kStore16:
+			pc.VideoStore16(port, static_cast<std::uint16_t>(a[1]));
+			break;
+		case TraceOpKind::kStore32:
+			pc.VideoStore32(port, a[1]);
+			break;
 		case TraceOpKind::kFill:
 			for (std::uint32_t i = 0; i < a[1]; ++i) {
 				pc.VideoStore8(static_cast<std::uint16_t>(a[0] + i), static_cast<std::uint8_t>(a[2]));
 			}
 			break;
-		case TraceOpKind::kMode: pc.BiosSetMode(static_cast<std::uint8_t>(a[0])); break;
+		case TraceOpKind::kMode:
+			pc.BiosSetMode(static_cast<std::uint8_t>(a[0]));
+			break;
 		case TraceOpKind::kDac:
 			pc.Out8(kDacWriteIndex, static_cast<std::uint8_t>(a[0]));
 			for (int c = 1; c <= 3; ++c) {

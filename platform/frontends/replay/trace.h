@@ -32,8 +32,7 @@ struct TraceOp {
 // A malformed trace line, or an operation that cannot complete.
 struct TraceError : std::runtime_error {
 	TraceError(int line_number, const std::string& text)
-	    : std::runtime_error("line " + std::to_string(line_number) + ": " + text), line(line_number),
-	      message(text)
+	    : std::runtime_error("line " + std::to_string(line_number) + ": " + text), line(line_number), message(text)
 	{
 	}
 	int line;

@@ -71,7 +71,8 @@ public:
 			}
 			width_ = frame.width;
 			height_ = frame.height;
-			picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+			picture_ =
+			    SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width_, height_);
 			if (!picture_) {
 				throw std::runtime_error(std::string("cannot create the picture texture: ") + SDL_GetError());
 			}
@@ -186,7 +187,8 @@ private:
 			}
 			scaled_w_ = kx * width_;
 			scaled_h_ = ky * height_;
-			scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
+			scaled_ =
+			    SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
 			if (scaled_) {
 				SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
 			}
@@ -262,7 +264,9 @@ private:
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
 			switch (event.type) {
-			case SDL_QUIT: stop_ = StopReason::kClosed; break;
+			case SDL_QUIT:
+				stop_ = StopReason::kClosed;
+				break;
 			case SDL_WINDOWEVENT:
 				if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
 					stop_ = StopReason::kClosed;
@@ -272,8 +276,11 @@ private:
 				}
 				break;
 			case SDL_KEYDOWN:
-			case SDL_KEYUP: TakeKey(event.key); break;
-			default: break;
+			case SDL_KEYUP:
+				TakeKey(event.key);
+				break;
+			default:
+				break;
 			}
 		}
 	}
