@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,38 +17,14 @@
 namespace frontends {
 namespace {
 
-// A register program: a 32-byte square wave uploaded through the DRAM port,
-// voice 0 looping it at one sample per output frame (14 voices: 44100 Hz,
-// so 1378.1 Hz), then at twice the step, then at a card volume one
+// The example register program: a 32-byte square wave uploaded through the
+// DRAM port, voice 0 looping it at one sample per output frame (14 voices:
+// 44100 Hz, so 1378.1 Hz), then at twice the step, then at a card volume one
 // exponent step lower.
 std::string ToneTrace()
 {
-	std::string trace = "out8 323 4c\nout8 325 0\nwait 1\nout8 325 1\n"
-	                    "out8 323 e\nout8 325 cd   # 14 active voices\n";
-	char line[64];
-	for (int i = 0; i < 32; ++i) {
-		std::snprintf(line, sizeof line, "out8 323 43\nout16 324 %x\nout8 323 44\nout8 325 0\nout8 327 %x\n", i,
-		              i < 16 ? 0x60 : 0xA0);
-		trace += line;
-	}
-	trace += "out8 322 0\n"
-	         "out8 323 0\nout8 325 3\n"                              // stopped while set up
-	         "out8 323 2\nout16 324 0\nout8 323 3\nout16 324 0\n"    // start 0
-	         "out8 323 4\nout16 324 0\nout8 323 5\nout16 324 4000\n" // end 32
-	         "out8 323 a\nout16 324 0\nout8 323 b\nout16 324 0\n"    // current 0
-	         "out8 323 1\nout16 324 400\n"                           // one sample per frame
-	         "out8 323 9\nout16 324 f000\n"                          // volume
-	         "out8 323 c\nout8 325 7\n"                              // pan centre
-	         "out8 323 d\nout8 325 3\n"                              // no ramp
-	         "out8 323 0\nout8 325 8\n"                              // loop forward
-	         "out8 323 4c\nout8 325 3\n"                             // run with the DAC
-	         "out8 220 8\n"                                          // line out on
-	         "wait 1f4\n"
-	         "out8 323 1\nout16 324 800\n" // an octave up
-	         "wait 1f4\n"
-	         "out8 323 9\nout16 324 e000\n" // one exponent lower
-	         "wait 1f4\n";
-	return trace;
+	std::ifstream in(std::string(QOLM_SOURCE_DIR) + "/examples/tone.trace");
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Segment {
@@ -90,9 +65,6 @@ TEST(ReplayAudioTest, ARegisterProgramPlaysIntoTheWavFile)
 	std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
 	std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
 	const std::size_t frames = samples.size() / 2;
-	if (frames == 0) {
-		GTEST_SKIP() << "the sound card produces no output yet";
-	}
 	ASSERT_NEAR(static_cast<double>(frames), 1.5 * 48000, 48000 * 0.01);
 	// Each half-second segment, away from the changes.
 	const Segment low = Measure(samples, 2400, 21600);
