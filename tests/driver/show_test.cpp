@@ -147,6 +147,19 @@ TEST_F(ShowTest, RunsToTheGoodbyeAndExitsWithZero)
 	EXPECT_EQ(goodbye.substr(80, 25), std::string(25, ' '));
 	EXPECT_EQ(pc_.video_bios().CursorRow(), 1);
 	EXPECT_EQ(pc_.video_bios().CursorColumn(), 61);
+	// On the text screen: the message's characters from the top left, in
+	// light grey on black, and nothing behind them.
+	auto screen = [this](int row, int column, int byte) {
+		return pc_.vga().ReadMemory(0xB8000u + static_cast<std::uint32_t>((row * 80 + column) * 2 + byte));
+	};
+	for (int i = 0; i < 141; ++i) {
+		ASSERT_EQ(screen(i / 80, i % 80, 0), static_cast<std::uint8_t>(goodbye[i])) << i;
+		ASSERT_EQ(screen(i / 80, i % 80, 1), 0x07) << i;
+	}
+	EXPECT_NE(screen(0, 14, 0), ' ');
+	EXPECT_NE(screen(1, 25, 0), ' ');
+	EXPECT_EQ(screen(1, 61, 0), ' ');
+	EXPECT_EQ(screen(2, 0, 0), ' ');
 	EXPECT_TRUE(pc_.InterruptsEnabled());
 }
 
