@@ -34,6 +34,9 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 3;
 
+// How long the recording goes on after the show has ended.
+constexpr EmuTime kAfterExit = platform::kPicosPerSecond;
+
 constexpr const char* kUsage = "usage: qolm-record [options]\n"
                                "Runs the show headless in emulated time, as fast as the host computes it.\n"
                                "  --data DIR          folder that stands for the show's current directory\n"
@@ -49,6 +52,7 @@ constexpr const char* kUsage = "usage: qolm-record [options]\n"
                                "                      formed at or before it, as DIR/frame-T.png\n"
                                "  --audio FILE.wav    the sound card's output, 48000 Hz stereo 16-bit\n"
                                "  --help              show this text\n"
+    "The recording goes on for a second after the show ends, on its last screen.\n"
                                "Exit code: the show's; 2 for a usage error; 3 when the show waits for a key\n"
                                "that no scripted key will answer.\n";
 
@@ -341,10 +345,15 @@ int Record(const Options& options)
 	int code = 0;
 	std::string stopped;
 	try {
-		auto show = std::make_unique<driver::Show>(pc);
-		show->Run();
-	} catch (const platform::ProgramExit& exit) {
-		code = exit.code;
+		try {
+			auto show = std::make_unique<driver::Show>(pc);
+			show->Run();
+		} catch (const platform::ProgramExit& exit) {
+			code = exit.code;
+			// The PC goes on showing the program's last screen, so a
+			// recording ends on the goodbye message.
+			pc.AdvanceBy(kAfterExit);
+		}
 	} catch (const platform::MachineStop& stop) {
 		if (!watch.until_reached()) {
 			stopped = stop.what();
