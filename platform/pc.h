@@ -149,7 +149,6 @@ private:
 	std::vector<std::uint8_t> ram_;
 	bool terminal_line_open_ = false; // the terminal copy of DOS prints ends mid-line
 	bool interrupt_flag_ = true;
-	bool delivering_ = false;
 	std::array<InterruptVector, 256> vectors_{};
 	std::uint32_t bios_ticks_ = 0;
 	MachineObserver* observer_ = nullptr;
