@@ -115,7 +115,7 @@ Options ParseOptions(int argc, char** argv)
 				options.png_at = frontends::ParseSecondsList(value(), "--png-at time");
 			} else if (arg == "--audio") {
 				options.audio = value();
-			} else if (arg.rfind("-", 0) == 0) {
+			} else if (!arg.empty() && arg[0] == '-') {
 				throw UsageError("unknown option " + arg);
 			} else {
 				throw UsageError("unexpected argument \"" + arg + "\"");
@@ -157,7 +157,7 @@ std::string TimeName(double seconds)
 // progress line.
 class RecordFrames : public platform::FrameSink {
 public:
-	RecordFrames(std::ostream* log, fs::path png_dir, std::vector<double> png_at)
+	RecordFrames(std::ostream* log, fs::path png_dir, const std::vector<double>& png_at)
 	    : log_(log), png_dir_(std::move(png_dir))
 	{
 		for (const double t : png_at) {
