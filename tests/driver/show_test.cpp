@@ -3,8 +3,12 @@
 #include "driver/data_files.h"
 #include "driver/messages.h"
 #include "platform/pc.h"
+#include "tests/support/temp_path.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -161,6 +165,37 @@ TEST_F(ShowTest, RunsToTheGoodbyeAndExitsWithZero)
 	EXPECT_EQ(screen(1, 61, 0), ' ');
 	EXPECT_EQ(screen(2, 0, 0), ' ');
 	EXPECT_TRUE(pc_.InterruptsEnabled());
+}
+
+TEST(ShowData, ShortLongAndMissingFilesFillTheirBuffersAsFarAsTheyGo)
+{
+	// .001 holds half a picture, .005 more than a whole one, .002 is missing.
+	const std::filesystem::path folder = test_support::TempPath("data");
+	std::filesystem::create_directories(folder);
+	auto write = [&folder](const char* extension, std::size_t bytes, std::uint8_t value) {
+		std::ofstream out(folder / (std::string("QOLM\u00A0!") + extension), std::ios::binary);
+		out << std::string(bytes, static_cast<char>(value));
+	};
+	write(".001", 32000, 7);
+	write(".005", 70000, 9);
+
+	platform::Pc pc(platform::PcConfig{.current_directory = folder});
+	Show show(pc);
+	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForName("y"));
+	int code = -1;
+	try {
+		show.Run();
+	} catch (const platform::ProgramExit& exit) {
+		code = exit.code;
+	}
+	// No load result is tested: the show runs to its end all the same.
+	EXPECT_EQ(code, 0);
+	const SharedData& shared = show.shared();
+	EXPECT_EQ(shared.RevealTop[31999], 7);
+	EXPECT_EQ(shared.RevealTop[32000], 0);
+	EXPECT_EQ(shared.LeafletBackground[63999], 9);
+	EXPECT_EQ(shared.RevealBottom[0], 0);
+	EXPECT_EQ(shared.TitleFont[0], 0);
 }
 
 } // namespace
