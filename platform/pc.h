@@ -127,12 +127,14 @@ public:
 	void AdvanceTo(EmuTime t) { clock_.AdvanceTo(t); }
 	void AdvanceBy(EmuTime duration) { clock_.AdvanceBy(duration); }
 	void SetObserver(MachineObserver* observer) { observer_ = observer; }
+	// Ends the terminal copy's line if DOS output left it open, as the
+	// screen's next mode set or the program's exit would.
+	void EndTerminalLine();
 	MachineObserver* observer() const { return observer_; }
 
 private:
 	void AfterEvent() override { DeliverInterrupts(); }
 	void DeliverInterrupts();
-	void EndTerminalLine();
 	static void BiosTimerHandler(void* context);
 
 	PcConfig config_;

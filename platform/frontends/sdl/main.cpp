@@ -341,7 +341,7 @@ int RunShow()
 	} catch (const platform::ProgramExit& exit) {
 		return exit.code;
 	} catch (const platform::MachineStop&) {
-		std::fflush(stdout);
+		pc.EndTerminalLine();
 		return pacer.stop_reason() == StopReason::kInterrupted ? kExitInterrupted : 0;
 	}
 	return 0;
