@@ -232,7 +232,25 @@ void Gf1::WriteReset(std::uint8_t value)
 	}
 	if (!(reset_ & kRun)) {
 		chip_frames_ = 0;
+		MasterReset();
 	}
+}
+
+void Gf1::MasterReset()
+{
+	// Every voice and ramp stops at volume 0 in the centre with no interrupt
+	// pending, 14 voices run, and the DMA, timer and sampling controls are
+	// cleared. Locations, frequencies, ramp settings and DRAM are kept.
+	for (gf1::Voice& v : voices_) {
+		v.control = gf1::Voice::kStopped | gf1::Voice::kStop;
+		v.ramp.control = gf1::Ramp::kStopped | gf1::Ramp::kStop;
+		v.ramp.volume = 0;
+		v.pan = 7;
+	}
+	WriteActiveVoices(0xC0 | (kMinActiveVoices - 1));
+	dma_control_ = 0;
+	timer_control_ = 0;
+	sampling_control_ = 0;
 }
 
 void Gf1::WriteActiveVoices(std::uint8_t value)

@@ -79,6 +79,7 @@ private:
 	std::uint16_t ReadRegister(std::uint8_t index);
 	void WriteRegister(std::uint8_t index, std::uint16_t value);
 	void WriteReset(std::uint8_t value);
+	void MasterReset();
 	void WriteActiveVoices(std::uint8_t value);
 	std::uint8_t ReadIrqStatus() const;
 	std::uint8_t ReadIrqSource();

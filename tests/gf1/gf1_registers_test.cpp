@@ -95,6 +95,55 @@ TEST(Gf1Registers, ResetDropsEnablesOnTheReleasingWrite)
 	EXPECT_EQ(card.Read8(0x4C), 0x00);
 }
 
+TEST(Gf1Registers, MasterResetStopsVoicesAndClearsControlState)
+{
+	platform::Pc pc;
+	Card card(pc);
+	card.Init();
+	card.Write8(0x0E, 0xDF);
+	card.Write8(0x41, 0x21);
+	card.Write8(0x45, 0x0C);
+	card.Write8(0x49, 0x21);
+	// Voice 1 loops at full volume with its wave interrupt pending and a
+	// ramp running; voice 2 is mid-ramp.
+	card.Play(1, {.start = 0x1000, .end = 0x1004, .current = 0x1000, .pan = 3, .mode = 0x28});
+	card.Select(2);
+	card.Write16(0x09, 0x8000);
+	card.Write8(0x06, 0x01);
+	card.Write8(0x08, 0xF0);
+	card.Write8(0x0D, 0x00);
+	card.RunFrames(8);
+	ASSERT_EQ(card.Read8(0x8F), 0x40 | 0x20 | 1);
+	card.RunFrames(8); // raised again
+
+	card.Write8(0x4C, 0x00);
+	card.Delay();
+	card.Write8(0x4C, 0x01);
+	card.Delay();
+	EXPECT_EQ(pc.gf1().ActiveVoices(), 14);
+	EXPECT_EQ(card.Read8(0x8F), 0xFF) << "no interrupt survives the reset";
+	struct Global {
+		std::uint8_t reg;
+		std::uint8_t value;
+	};
+	for (const Global g : {Global{0x41, 0}, Global{0x45, 0}, Global{0x49, 0}, Global{0x8E, 0xED}}) {
+		EXPECT_EQ(card.Read8(g.reg), g.value) << std::hex << int(g.reg);
+	}
+	for (const int v : {1, 2}) {
+		card.Select(v);
+		EXPECT_EQ(card.Read8(0x80) & 0xA3, 0x03) << "voice " << v << " wave stopped";
+		EXPECT_EQ(card.Read8(0x8D) & 0xA3, 0x03) << "voice " << v << " ramp stopped";
+		EXPECT_EQ(card.Read16(0x89), 0x0000) << "voice " << v;
+		EXPECT_EQ(card.Read8(0x8C), 7) << "voice " << v;
+	}
+	card.Select(1);
+	const std::uint32_t at = card.ReadLocation();
+	card.RunFrames(20);
+	EXPECT_EQ(card.ReadLocation(), at);
+	card.Select(2);
+	EXPECT_EQ(card.Read16(0x89), 0x0000);
+}
+
 TEST(Gf1Registers, HeldInResetNothingMoves)
 {
 	platform::Pc pc;
