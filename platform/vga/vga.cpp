@@ -333,6 +333,7 @@ void Vga::Retime()
 	if (retime_time_ != now) {
 		retime_time_ = now;
 		retime_position_ = timing_.running ? PositionAt(now) : RasterPosition{};
+		retime_retrace_done_ = timing_.running && DotAt(now) == last_retrace_dot_;
 	}
 	timing_ = next;
 	status_until_ = -1;
@@ -346,7 +347,8 @@ void Vga::Retime()
 	const std::int64_t dot = std::min(retime_position_.dot, timing_.DotsPerLine() - 1);
 	epoch_time_ = now;
 	epoch_dot_ = line * timing_.DotsPerLine() + dot;
-	ScheduleRetrace(last_retrace_time_ != now);
+	last_retrace_dot_ = retime_retrace_done_ ? epoch_dot_ : -1;
+	ScheduleRetrace(!retime_retrace_done_);
 }
 
 void Vga::ScheduleRetrace(bool allow_now)
@@ -380,7 +382,7 @@ void Vga::RunEvent(EmuTime at)
 	last_frame_.start_address = latched_start_;
 	latched_start_ = regs_.StartAddress();
 	++frame_count_;
-	last_retrace_time_ = at;
+	last_retrace_dot_ = next_retrace_dot_;
 	next_retrace_dot_ += timing_.DotsPerFrame();
 	next_retrace_time_ = TimeOfDot(next_retrace_dot_);
 	if (sink_) {

@@ -103,11 +103,14 @@ private:
 	std::int64_t epoch_dot_ = 0;
 	std::int64_t next_retrace_dot_ = 0;
 	EmuTime next_retrace_time_ = kNever;
-	EmuTime last_retrace_time_ = -1;
+	// Dot of the last retrace start that formed a frame, or -1: a timing
+	// write later in that dot must not form the frame again.
+	std::int64_t last_retrace_dot_ = -1;
 	// Several timing writes at one instant keep the position the raster had
 	// before the first of them.
 	EmuTime retime_time_ = -1;
 	RasterPosition retime_position_;
+	bool retime_retrace_done_ = false;
 
 	// Input Status 1 holds between raster edges (display end, line end):
 	// the value and the instants it holds over, so a polling loop reads it

@@ -138,6 +138,53 @@ TEST(RetraceTimingTest, RetimingKeepsTheRasterPosition)
 	EXPECT_NEAR(ToSeconds(pc.vga().NextEventTime() - pc.vga().LastFrame().time), 449 * new_line, 1e-9);
 }
 
+// A timing write while the raster is still in the first dot of a retrace,
+// whose frame has just been formed, forms no second frame there; the next
+// comes one frame of the new timing later. The second write at another
+// instant of the same dot must not form one either.
+TEST(RetraceTimingTest, TimingWriteInTheRetraceStartDotFormsNoSecondFrame)
+{
+	struct Case {
+		const char* name;
+		std::function<void(Pc&)> write;
+	};
+	const Case cases[] = {
+	    {"dot clock", [](Pc& pc) { pc.Out8(0x3C2, 0x67); }},
+	    {"horizontal total",
+	     [](Pc& pc) {
+		     Crtc(pc, 0x11, 0x0E);
+		     Crtc(pc, 0x00, 0x60);
+	     }},
+	    {"vertical total",
+	     [](Pc& pc) {
+		     Crtc(pc, 0x11, 0x0E);
+		     Crtc(pc, 0x06, 0xC0);
+	     }},
+	};
+	for (const Case& c : cases) {
+		Pc pc;
+		pc.BiosSetMode(0x13);
+		FrameRecorder recorder(pc);
+		WaitRetraceStart(pc);
+		const EmuTime retrace = pc.vga().NextEventTime();
+		pc.AdvanceTo(retrace + 1);
+		const std::size_t formed = recorder.frames.size();
+		ASSERT_EQ(recorder.frames.back().time, retrace) << c.name;
+		c.write(pc);
+		pc.AdvanceTo(retrace + 2);
+		pc.Out8(0x3C2, 0x63);
+		pc.Out8(0x3C2, 0x67);
+		pc.AdvanceBy(kBusCycle);
+		EXPECT_EQ(recorder.frames.size(), formed) << c.name;
+		WaitRetraceStart(pc);
+		ASSERT_EQ(recorder.frames.size(), formed + 1) << c.name;
+		const DisplayTiming& t = pc.vga().Timing();
+		const double period = static_cast<double>(t.DotsPerFrame()) * static_cast<double>(t.dot_rate_den) /
+		                      static_cast<double>(t.dot_rate_num);
+		EXPECT_NEAR(ToSeconds(recorder.frames.back().time - retrace), period, 1e-8) << c.name;
+	}
+}
+
 // A start address written during a frame is latched at the next retrace
 // start, so the frame formed then still shows the old start and the one
 // after it the new.
