@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -44,6 +45,10 @@ struct VgaRegisters {
 	int VerticalDisplayEnd() const { return cr[0x12] | (cr[0x07] & 0x02) << 7 | (cr[0x07] & 0x40) << 3; }
 	int VerticalRetraceStart() const { return cr[0x10] | (cr[0x07] & 0x04) << 6 | (cr[0x07] & 0x80) << 2; }
 	int LineCompare() const { return cr[0x18] | (cr[0x07] & 0x10) << 4 | (cr[0x09] & 0x40) << 3; }
+	// Displayed scan lines and character clocks per line: the display ends
+	// plus one, at most the totals, where the counters restart.
+	int DisplayLines() const { return std::min(VerticalDisplayEnd() + 1, VerticalTotal() + 2); }
+	int DisplayCharacters() const { return std::min(cr[0x01] + 1, cr[0x00] + 5); }
 	// Scan lines shown per memory row: CR09 bits 4-0 plus one, doubled by bit 7.
 	int ScanLinesPerRow() const { return ((cr[0x09] & 0x1F) + 1) * ((cr[0x09] & 0x80) ? 2 : 1); }
 	bool DoubleScan() const { return (cr[0x09] & 0x80) != 0; }

@@ -48,7 +48,7 @@ void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes, const std
 		                  (regs.ac[static_cast<std::size_t>(i & 0x0F)] & 0x0F);
 		lut[static_cast<std::size_t>(i)] = DacColour(regs, index);
 	}
-	const int columns = regs.cr[0x01] + 1;
+	const int columns = regs.DisplayCharacters();
 	std::uint8_t* out = frame.rgb.data();
 	// The addressing size is fixed for the frame: one loop per size.
 	if (regs.cr[0x14] & 0x40) {
@@ -73,7 +73,7 @@ void RenderFourBit(const VgaRegisters& regs, const VgaPlanes& planes, const std:
 		                                         : ((regs.ac[0x14] & 0x0C) << 4 | (pal & 0x3F));
 		lut[static_cast<std::size_t>(i)] = DacColour(regs, index);
 	}
-	const int columns = regs.cr[0x01] + 1;
+	const int columns = regs.DisplayCharacters();
 	const int dots = regs.DotsPerCharacter();
 	std::uint8_t* out = frame.rgb.data();
 	for (const ScanLine& line : lines) {
@@ -103,7 +103,7 @@ void RenderFourBit(const VgaRegisters& regs, const VgaPlanes& planes, const std:
 void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<ScanLine>& lines)
 {
 	lines.clear();
-	const int display_lines = regs.VerticalDisplayEnd() + 1;
+	const int display_lines = regs.DisplayLines();
 	const int max_scan = regs.cr[0x09] & 0x1F;
 	const int repeat = regs.DoubleScan() ? 2 : 1;
 	const int line_compare = regs.LineCompare();
@@ -140,7 +140,7 @@ void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_
 	WalkScanLines(regs, start, lines);
 	const bool graphics = regs.GraphicsMode();
 	const bool eight_bit = graphics && regs.EightBitColour();
-	const int columns = regs.cr[0x01] + 1;
+	const int columns = regs.DisplayCharacters();
 	if (graphics) {
 		frame.width = columns * (eight_bit ? 4 : regs.DotsPerCharacter());
 		frame.height = static_cast<int>(

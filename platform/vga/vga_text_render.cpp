@@ -41,7 +41,7 @@ void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::ve
 	const bool blink_enabled = (mode_control & 0x08) != 0;
 	const bool line_graphics = (mode_control & 0x04) != 0;
 	const int dots = regs.DotsPerCharacter();
-	const int columns = regs.cr[0x01] + 1;
+	const int columns = regs.DisplayCharacters();
 	const int underline_scan = regs.cr[0x14] & 0x1F;
 	const bool cursor_enabled = (regs.cr[0x0A] & 0x20) == 0 && CursorPhaseOn(frame_number);
 	const int cursor_first = regs.cr[0x0A] & 0x1F;

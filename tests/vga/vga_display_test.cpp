@@ -253,6 +253,42 @@ TEST(PictureTest, PlanarPixelsLandWhereTheRegistersSay)
 	}
 }
 
+// The CRTC's counters restart at the totals, so a display end at or past a
+// total is never reached: the picture is the whole raster in that direction.
+TEST(PictureTest, DisplayEndPastTheTotalGivesTheWholeRaster)
+{
+	struct Case {
+		const char* name;
+		std::function<void(Pc&)> write;
+		int width;
+		int height;
+	};
+	const Case cases[] = {
+	    // 100 lines (VT 98, retrace at line 88): 50 doubled rows of 400 asked for.
+	    {"vertical",
+	     [](Pc& pc) {
+		     Crtc(pc, 0x07, 0x1A);
+		     Crtc(pc, 0x10, 0x58);
+		     Crtc(pc, 0x06, 0x62);
+	     },
+	     320, 50},
+	    // 69 character clocks per line: 276 pixels of 320 asked for.
+	    {"horizontal", [](Pc& pc) { Crtc(pc, 0x00, 0x40); }, 276, 200},
+	};
+	for (const Case& c : cases) {
+		Pc pc;
+		pc.BiosSetMode(0x13);
+		Crtc(pc, 0x11, 0x0E);
+		c.write(pc);
+		WaitRetraceStart(pc);
+		WaitRetraceStart(pc);
+		const Frame& frame = pc.vga().LastFrame();
+		EXPECT_EQ(frame.width, c.width) << c.name;
+		EXPECT_EQ(frame.height, c.height) << c.name;
+		EXPECT_EQ(frame.rgb.size(), static_cast<std::size_t>(c.width * c.height * 3)) << c.name;
+	}
+}
+
 // Mode 13h: chain-4 addressing and doubleword scanning give a linear
 // 320x200 picture; the PEL mask applies to every pixel; DAC components
 // show as (c * 255 + 31) / 63.
