@@ -191,9 +191,9 @@ void VideoBios::Teletype(std::uint8_t character)
 		return;
 	default:
 		if (mode_ == 0x03) {
+			// The character only: the cell keeps its colour.
 			const auto cell = static_cast<std::uint32_t>((cursor_row_ * kTextColumns + cursor_column_) * 2);
 			pc_.vga().WriteMemory(kTextBuffer + cell, character);
-			pc_.vga().WriteMemory(kTextBuffer + cell + 1, kTextAttribute);
 		}
 		if (++cursor_column_ == kTextColumns) {
 			cursor_column_ = 0;

@@ -164,6 +164,12 @@ TEST(VideoBiosTest, TeletypeWrapsAndScrolls)
 	EXPECT_EQ(pc.video_bios().CursorRow(), 24);
 	EXPECT_EQ(pc.vga().ReadMemory(0xB8000 + 24 * 160 + 1), 0x07);
 	EXPECT_EQ(pc.vga().Registers().CursorLocation(), 24 * 80);
+
+	// A character printed over a coloured cell takes that cell's colour.
+	pc.vga().WriteMemory(0xB8000 + 24 * 160 + 1, 0x1E);
+	pc.DosPrint("z$");
+	EXPECT_EQ(pc.vga().ReadMemory(0xB8000 + 24 * 160), 'z');
+	EXPECT_EQ(pc.vga().ReadMemory(0xB8000 + 24 * 160 + 1), 0x1E);
 }
 
 } // namespace
