@@ -330,10 +330,22 @@ void Vga::Retime()
 		return;
 	}
 	const EmuTime now = clock_.Now();
-	if (retime_time_ != now) {
-		retime_time_ = now;
-		retime_position_ = timing_.running ? PositionAt(now) : RasterPosition{};
-		retime_retrace_done_ = timing_.running && DotAt(now) == last_retrace_dot_;
+	if (retime_.instant != now) {
+		// The raster as it stood before the first timing write at this instant.
+		retime_ = RetimeBase{};
+		retime_.instant = now;
+		retime_.dot_start = now;
+		if (timing_.running) {
+			const std::int64_t dot = DotAt(now);
+			retime_.running = true;
+			retime_.position = PositionAt(now);
+			retime_.retrace_done = dot == last_retrace_dot_;
+			retime_.dot_start = TimeOfDot(dot);
+			retime_.epoch_time = epoch_time_;
+			retime_.dots_since_epoch = dot - epoch_dot_;
+			retime_.rate_num = timing_.dot_rate_num;
+			retime_.rate_den = timing_.dot_rate_den;
+		}
 	}
 	timing_ = next;
 	status_until_ = -1;
@@ -343,22 +355,32 @@ void Vga::Retime()
 	}
 	// The counters keep their place; one beyond the new totals ends its
 	// line or frame at once.
-	const int line = std::min(retime_position_.line, timing_.lines - 1);
-	const std::int64_t dot = std::min(retime_position_.dot, timing_.DotsPerLine() - 1);
-	epoch_time_ = now;
-	epoch_dot_ = line * timing_.DotsPerLine() + dot;
-	last_retrace_dot_ = retime_retrace_done_ ? epoch_dot_ : -1;
-	ScheduleRetrace(!retime_retrace_done_);
+	const int line = std::min(retime_.position.line, timing_.lines - 1);
+	const std::int64_t dot = std::min(retime_.position.dot, timing_.DotsPerLine() - 1);
+	const std::int64_t position = line * timing_.DotsPerLine() + dot;
+	if (retime_.running && retime_.rate_num == timing_.dot_rate_num && retime_.rate_den == timing_.dot_rate_den) {
+		// The same dot clock counts on from the same instant: no fraction
+		// of a dot is lost.
+		epoch_time_ = retime_.epoch_time;
+		epoch_dot_ = position - retime_.dots_since_epoch;
+	} else {
+		// A new clock goes on from the instant the current dot began.
+		epoch_time_ = retime_.dot_start;
+		epoch_dot_ = position;
+	}
+	last_retrace_dot_ = retime_.retrace_done ? position : -1;
+	ScheduleRetrace(position, !retime_.retrace_done);
 }
 
-void Vga::ScheduleRetrace(bool allow_now)
+void Vga::ScheduleRetrace(std::int64_t current, bool allow_now)
 {
 	if (!timing_.HasRetrace()) {
 		next_retrace_time_ = kNever;
 		return;
 	}
+	// From the raster's dot at the retime: a faster clock may already count
+	// the next one, and a retrace moved to this dot is still due.
 	const std::int64_t frame = timing_.DotsPerFrame();
-	const std::int64_t current = DotAt(clock_.Now());
 	std::int64_t candidate = current - current % frame + timing_.retrace_start * timing_.DotsPerLine();
 	if (candidate < current || (candidate == current && !allow_now)) {
 		candidate += frame;

@@ -77,7 +77,7 @@ private:
 	// Recomputes the raster from the registers after a write that may change
 	// it, keeping the current line and dot.
 	void Retime();
-	void ScheduleRetrace(bool allow_now);
+	void ScheduleRetrace(std::int64_t current, bool allow_now);
 
 	Clock& clock_;
 	VgaRegisters regs_;
@@ -106,11 +106,20 @@ private:
 	// Dot of the last retrace start that formed a frame, or -1: a timing
 	// write later in that dot must not form the frame again.
 	std::int64_t last_retrace_dot_ = -1;
-	// Several timing writes at one instant keep the position the raster had
-	// before the first of them.
-	EmuTime retime_time_ = -1;
-	RasterPosition retime_position_;
-	bool retime_retrace_done_ = false;
+	// Several timing writes at one instant all start from the raster as it
+	// was before the first of them.
+	struct RetimeBase {
+		EmuTime instant = -1;
+		bool running = false;
+		RasterPosition position;
+		bool retrace_done = false; // its retrace has formed its frame
+		EmuTime dot_start = 0;     // instant the current dot began
+		EmuTime epoch_time = 0;
+		std::int64_t dots_since_epoch = 0;
+		std::int64_t rate_num = 0;
+		std::int64_t rate_den = 1;
+	};
+	RetimeBase retime_;
 
 	// Input Status 1 holds between raster edges (display end, line end):
 	// the value and the instants it holds over, so a polling loop reads it

@@ -138,6 +138,32 @@ TEST(RetraceTimingTest, RetimingKeepsTheRasterPosition)
 	EXPECT_NEAR(ToSeconds(pc.vga().NextEventTime() - pc.vga().LastFrame().time), 449 * new_line, 1e-9);
 }
 
+// Writes that leave the raster's period alone (display end, retrace end)
+// made mid-dot, frame after frame, do not move the retraces at all.
+TEST(RetraceTimingTest, WritesThatKeepThePeriodCauseNoDrift)
+{
+	Pc pc;
+	pc.BiosSetMode(0x13);
+	FrameRecorder recorder(pc);
+	WaitRetraceStart(pc);
+	const EmuTime first = recorder.frames.back().time;
+	const DisplayTiming t = pc.vga().Timing();
+	for (int frame = 0; frame < 100; ++frame) {
+		WaitRetraceEnd(pc);
+		pc.AdvanceBy(3 * kPicosPerMilli + 29'000 * frame % 39'000);
+		Crtc(pc, 0x12, (frame & 1) ? 0x8F : 0x8E);
+		Crtc(pc, 0x11, (frame & 1) ? 0x8E : 0x8F);
+	}
+	Crtc(pc, 0x11, 0x8E);
+	Crtc(pc, 0x12, 0x8F);
+	WaitRetraceStart(pc);
+	const std::size_t frames = recorder.frames.size() - 1;
+	ASSERT_GE(frames, 100u);
+	const EmuTime expected = TickTime(first, static_cast<std::int64_t>(frames) * t.DotsPerFrame(), t.dot_rate_num,
+	                                  t.dot_rate_den);
+	EXPECT_NEAR(static_cast<double>(recorder.frames.back().time), static_cast<double>(expected), 1.0);
+}
+
 // A timing write while the raster is still in the first dot of a retrace,
 // whose frame has just been formed, forms no second frame there; the next
 // comes one frame of the new timing later. The second write at another
