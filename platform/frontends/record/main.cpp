@@ -3,6 +3,7 @@
 
 #include "driver/show.h"
 #include "platform/frontends/common/data_folder.h"
+#include "platform/frontends/common/output_file.h"
 #include "platform/frontends/common/key_list.h"
 #include "platform/output/event_log.h"
 #include "platform/output/frame_log.h"
@@ -289,22 +290,10 @@ private:
 	bool shown_ = false;
 };
 
-std::unique_ptr<std::ofstream> OpenOutput(const std::string& file)
-{
-	if (file.empty()) {
-		return nullptr;
-	}
-	auto stream = std::make_unique<std::ofstream>(file, std::ios::trunc);
-	if (!*stream) {
-		throw std::runtime_error("cannot create " + file);
-	}
-	return stream;
-}
-
 int Record(const Options& options)
 {
-	const auto frame_log = OpenOutput(options.frame_log);
-	const auto event_log_file = OpenOutput(options.event_log);
+	const auto frame_log = frontends::OpenOutput(options.frame_log);
+	const auto event_log_file = frontends::OpenOutput(options.event_log);
 	if (!options.png_dir.empty()) {
 		std::error_code error;
 		fs::create_directories(options.png_dir, error);

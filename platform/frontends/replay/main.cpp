@@ -1,5 +1,6 @@
 // qolm-replay: runs a text trace of hardware operations on a fresh emulated PC.
 
+#include "platform/frontends/common/output_file.h"
 #include "platform/frontends/replay/trace.h"
 #include "platform/output/event_log.h"
 #include "platform/output/frame_log.h"
@@ -67,18 +68,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
 	return options;
 }
 
-std::unique_ptr<std::ofstream> OpenOutput(const std::string& file)
-{
-	if (file.empty()) {
-		return nullptr;
-	}
-	auto stream = std::make_unique<std::ofstream>(file, std::ios::trunc);
-	if (!*stream) {
-		throw std::runtime_error("cannot create " + file);
-	}
-	return stream;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,8 +99,8 @@ int main(int argc, char** argv)
 	}
 
 	try {
-		const auto frame_log_file = OpenOutput(options->frame_log);
-		const auto event_log_file = OpenOutput(options->event_log);
+		const auto frame_log_file = frontends::OpenOutput(options->frame_log);
+		const auto event_log_file = frontends::OpenOutput(options->event_log);
 		std::unique_ptr<platform::WavWriter> wav;
 		if (!options->audio.empty()) {
 			wav = std::make_unique<platform::WavWriter>(options->audio);
