@@ -7,17 +7,35 @@
 
 namespace frontends {
 
+namespace {
+
+// The DOS names of the data files in code page 437: byte FFh is the
+// no-break space.
+std::string DataFileName(char digit)
+{
+	return std::string("QOLM\xFF!.00") + digit;
+}
+
+} // namespace
+
 bool HoldsDataFiles(const std::filesystem::path& folder)
 {
+	return MissingDataWarning(folder).empty();
+}
+
+std::string MissingDataWarning(const std::filesystem::path& folder)
+{
 	const platform::DosFiles files(folder);
-	for (char n = '1'; n <= '5'; ++n) {
-		// The DOS name in code page 437: byte FFh is the no-break space.
-		const std::string name = std::string("QOLM\xFF!.00") + n;
-		if (!files.Resolve(name)) {
-			return false;
+	std::string missing;
+	for (char digit = '1'; digit <= '5'; ++digit) {
+		if (!files.Resolve(DataFileName(digit))) {
+			missing += (missing.empty() ? "" : ", ") + platform::Cp437ToUtf8(DataFileName(digit));
 		}
 	}
-	return true;
+	if (missing.empty()) {
+		return "";
+	}
+	return "the data folder " + folder.string() + " lacks " + missing + "; the show runs without them";
 }
 
 std::filesystem::path ExecutableFolder()

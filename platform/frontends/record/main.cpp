@@ -306,6 +306,9 @@ int Record(const Options& options)
 		wav = std::make_unique<platform::WavWriter>(options.audio);
 	}
 
+	if (const std::string warning = frontends::MissingDataWarning(options.data); !warning.empty()) {
+		std::fprintf(stderr, "qolm-record: %s\n", warning.c_str());
+	}
 	platform::PcConfig config;
 	config.current_directory = options.data;
 	platform::Pc pc(config);

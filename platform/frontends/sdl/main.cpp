@@ -324,6 +324,9 @@ int RunShow()
 {
 	platform::PcConfig config;
 	config.current_directory = frontends::DefaultDataFolder();
+	if (const std::string warning = frontends::MissingDataWarning(config.current_directory); !warning.empty()) {
+		std::fprintf(stderr, "qolm: %s\n", warning.c_str());
+	}
 	config.print_to_stdout = true;
 	platform::Pc pc(config);
 
