@@ -2,6 +2,7 @@
 
 #include "driver/data_files.h"
 #include "driver/messages.h"
+#include "platform/output/frame_hash.h"
 #include "platform/pc.h"
 #include "tests/support/temp_path.h"
 
@@ -165,6 +166,38 @@ TEST_F(ShowTest, RunsToTheGoodbyeAndExitsWithZero)
 	EXPECT_EQ(screen(1, 61, 0), ' ');
 	EXPECT_EQ(screen(2, 0, 0), ' ');
 	EXPECT_TRUE(pc_.InterruptsEnabled());
+}
+
+// Keeps the last frame formed at or before a moment.
+struct FrameAt : platform::FrameSink {
+	EmuTime at;
+	platform::Frame frame;
+	explicit FrameAt(EmuTime moment) : at(moment) {}
+	void OnFrame(const platform::Frame& f) override
+	{
+		if (f.time <= at) {
+			frame = f;
+		}
+	}
+};
+
+// Golden pictures: emulated time is deterministic, so these hashes change
+// only when the picture does. The question at 0.5 s, the
+// goodbye screen half a second after the exit.
+TEST_F(ShowTest, GoldenFramesOfTheQuestionAndTheGoodbye)
+{
+	FrameAt question(FromSeconds(0.5));
+	pc_.vga().SetFrameSink(&question);
+	RunShow("n", 1.0);
+	ASSERT_TRUE(exited_);
+	EXPECT_EQ(question.frame.width, 720);
+	EXPECT_EQ(question.frame.height, 400);
+	EXPECT_EQ(platform::HashHex(platform::FrameHash(question.frame)), "4001827f48d12b55");
+
+	FrameAt goodbye(pc_.Now() + FromSeconds(0.5));
+	pc_.vga().SetFrameSink(&goodbye);
+	pc_.AdvanceBy(FromSeconds(0.5));
+	EXPECT_EQ(platform::HashHex(platform::FrameHash(goodbye.frame)), "e5e6f56a1fce7db7");
 }
 
 TEST(ShowData, ShortLongAndMissingFilesFillTheirBuffersAsFarAsTheyGo)
