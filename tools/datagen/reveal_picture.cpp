@@ -142,11 +142,11 @@ Vec Trace(Vec origin, Vec d, int depth)
 		const Vec n = Norm(p - hit->centre);
 		const double diffuse = Shadowed(p) ? 0.0 : std::max(0.0, Dot(n, SunDirection));
 		const Vec r = d - n * (2.0 * Dot(d, n));
-		const double spec = diffuse > 0 ? Power(std::max(0.0, Dot(r, SunDirection)), 6) : 0.0;
+		const double specular = diffuse > 0 ? Power(std::max(0.0, Dot(r, SunDirection)), 6) : 0.0;
 		const Vec ambient = Mix(Vec{0.35, 0.2, 0.35}, Vec{0.2, 0.15, 0.4}, 0.5 + 0.5 * n.y);
 		Vec local = Mul(hit->colour, ambient + SunColour * (0.9 * diffuse));
 		Vec reflected = depth < 4 ? Trace(p, r, depth + 1) : Sky(r);
-		return local * (1.0 - hit->mirror) + Mul(reflected, hit->colour) * hit->mirror + SunColour * spec;
+		return local * (1.0 - hit->mirror) + Mul(reflected, hit->colour) * hit->mirror + SunColour * specular;
 	}
 	const Vec p = origin + d * floorT;
 	const bool dark = ((static_cast<long>(std::floor(p.x)) + static_cast<long>(std::floor(p.z))) & 1) != 0;

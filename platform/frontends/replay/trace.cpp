@@ -116,27 +116,27 @@ std::vector<TraceOp> ParseTrace(std::string_view text)
 			ops.push_back(std::move(op));
 			continue;
 		}
-		const OpSpec* spec = nullptr;
+		const OpSpec* syntax = nullptr;
 		for (const OpSpec& candidate : kOps) {
 			if (candidate.name == words[0]) {
-				spec = &candidate;
+				syntax = &candidate;
 			}
 		}
-		if (!spec) {
+		if (!syntax) {
 			throw TraceError(line_number, "unknown operation \"" + std::string(words[0]) + "\"");
 		}
-		if (words.size() - 1 != spec->limits.size()) {
-			std::string form(spec->name);
-			for (const std::string_view name : spec->names) {
+		if (words.size() - 1 != syntax->limits.size()) {
+			std::string form(syntax->name);
+			for (const std::string_view name : syntax->names) {
 				form += ' ';
 				form += name;
 			}
-			throw TraceError(line_number, std::string(spec->name) + " takes " + std::to_string(spec->limits.size()) +
+			throw TraceError(line_number, std::string(syntax->name) + " takes " + std::to_string(syntax->limits.size()) +
 			                                  " operand(s): " + form);
 		}
-		op.kind = spec->kind;
-		for (std::size_t i = 0; i < spec->limits.size(); ++i) {
-			op.args[i] = ParseHex(words[i + 1], spec->limits.begin()[i], spec->names.begin()[i], line_number);
+		op.kind = syntax->kind;
+		for (std::size_t i = 0; i < syntax->limits.size(); ++i) {
+			op.args[i] = ParseHex(words[i + 1], syntax->limits.begin()[i], syntax->names.begin()[i], line_number);
 		}
 		ops.push_back(std::move(op));
 	}
