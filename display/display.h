@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pc.h"
+#include "platform/machine.h"
 
 #include <cstdint>
 #include <span>
@@ -19,7 +19,7 @@ struct DacEntry {
 // waits, display start and DAC loads. They keep no state of their own.
 class Display {
 public:
-	explicit Display(platform::Pc& pc) : pc_(pc) {}
+	explicit Display(platform::Machine& pc) : pc_(pc) {}
 
 	void SetMode360x480();
 	void SetUnchained400();
@@ -40,7 +40,7 @@ public:
 	std::uint8_t ReadCrtc(std::uint8_t index);
 
 private:
-	platform::Pc& pc_;
+	platform::Machine& pc_;
 };
 
 } // namespace display

@@ -2,7 +2,7 @@
 
 namespace driver {
 
-void LoadDataFile(platform::Pc& pc, const char* name, std::uint8_t* buffer, std::uint16_t count)
+void LoadDataFile(platform::Machine& pc, const char* name, std::uint8_t* buffer, std::uint16_t count)
 {
 	const std::uint16_t handle = pc.DosOpen(name, 0).ax;
 	pc.DosRead(handle, buffer, count);

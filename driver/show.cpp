@@ -3,6 +3,7 @@
 #include "driver/data_files.h"
 #include "driver/goodbye_message.h"
 #include "driver/messages.h"
+#include "shared/data_file_names.h"
 #include "titles/title_texts.h"
 
 namespace driver {
@@ -15,8 +16,8 @@ constexpr std::uint16_t ResizedProgramParagraphs = 0x46C;
 
 } // namespace
 
-Show::Show(platform::Pc& pc)
-    : pc_(pc), shared_(std::make_unique<SharedData>()), display_(pc), player_(pc), titles_(pc, display_, *shared_),
+Show::Show(platform::Machine& pc)
+    : pc_(pc), shared_(std::make_unique<shared::SharedData>()), display_(pc), player_(pc), titles_(pc, display_, *shared_),
       reveal_(display_, *shared_), object_(display_), reader_(pc, display_, *shared_),
       opening_text_(titles::OpeningText), closing_text_(titles::ClosingText)
 {
@@ -34,9 +35,9 @@ void Show::AskSoundQuestion()
 
 void Show::LoadImages()
 {
-	LoadDataFile(pc_, RevealTopFileName, shared_->RevealTop.data(), RawImageBytes);
-	LoadDataFile(pc_, LeafletBackgroundFileName, shared_->LeafletBackground.data(), RawImageBytes);
-	LoadDataFile(pc_, RevealBottomFileName, shared_->RevealBottom.data(), RawImageBytes);
+	LoadDataFile(pc_, shared::RevealTopFileName, shared_->RevealTop.data(), shared::RawImageBytes);
+	LoadDataFile(pc_, shared::LeafletBackgroundFileName, shared_->LeafletBackground.data(), shared::RawImageBytes);
+	LoadDataFile(pc_, shared::RevealBottomFileName, shared_->RevealBottom.data(), shared::RawImageBytes);
 }
 
 void Show::SetUpSound()
@@ -44,7 +45,7 @@ void Show::SetUpSound()
 	pc_.DosResize(pc_.ProgramSegment(), ResizedProgramParagraphs);
 	player_.PlayerInit();
 	player_.PlayerDefaults();
-	const std::uint8_t error = player_.LoadModule(ModuleFileName);
+	const std::uint8_t error = player_.LoadModule(shared::ModuleFileName);
 	if (error == music::LoadOpenFailed) {
 		pc_.DosPrint(OpenFailMessage);
 	} else if (error == music::LoadNoMemory) {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "display/display.h"
-#include "driver/shared_data.h"
+#include "shared/shared_data.h"
 #include "leaflet/reader.h"
 #include "music/player.h"
 #include "object/object_scene.h"
-#include "platform/pc.h"
+#include "platform/machine.h"
 #include "reveal/picture_reveal.h"
 #include "titles/title_screens.h"
 
@@ -20,18 +20,18 @@ namespace driver {
 // through DOS terminate, which leaves it by throwing platform::ProgramExit.
 class Show {
 public:
-	explicit Show(platform::Pc& pc);
+	explicit Show(platform::Machine& pc);
 	[[noreturn]] void Run();
 
-	const SharedData& shared() const { return *shared_; }
+	const shared::SharedData& shared() const { return *shared_; }
 
 private:
 	void AskSoundQuestion();
 	void LoadImages();
 	void SetUpSound();
 
-	platform::Pc& pc_;
-	std::unique_ptr<SharedData> shared_; // 230 KiB: kept off the stack
+	platform::Machine& pc_;
+	std::unique_ptr<shared::SharedData> shared_; // 230 KiB: kept off the stack
 	display::Display display_;
 	music::Player player_;
 	titles::TitleScreens titles_;

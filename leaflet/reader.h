@@ -1,15 +1,15 @@
 #pragma once
 
 #include "display/display.h"
-#include "driver/shared_data.h"
-#include "platform/pc.h"
+#include "shared/shared_data.h"
+#include "platform/machine.h"
 
 namespace leaflet {
 
 // The leaflet reader and its curtain close. Still empty scenes.
 class Reader {
 public:
-	Reader(platform::Pc& pc, display::Display& display, driver::SharedData& shared)
+	Reader(platform::Machine& pc, display::Display& display, shared::SharedData& shared)
 	    : pc_(pc), display_(display), shared_(shared)
 	{
 	}
@@ -18,9 +18,9 @@ public:
 	void CurtainClose() {}
 
 private:
-	[[maybe_unused]] platform::Pc& pc_;
+	[[maybe_unused]] platform::Machine& pc_;
 	[[maybe_unused]] display::Display& display_;
-	[[maybe_unused]] driver::SharedData& shared_;
+	[[maybe_unused]] shared::SharedData& shared_;
 };
 
 } // namespace leaflet

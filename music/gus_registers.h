@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pc.h"
+#include "platform/machine.h"
 
 #include <cstdint>
 
@@ -65,7 +65,7 @@ public:
 	static constexpr std::uint16_t Data8Port = GusBase + 0x105;
 	static constexpr std::uint16_t DramDataPort = GusBase + 0x107;
 
-	explicit GusPorts(platform::Pc& pc) : pc_(pc) {}
+	explicit GusPorts(platform::Machine& pc) : pc_(pc) {}
 
 	void SelectVoice(std::uint8_t voice) { pc_.Out8(VoiceSelectPort, voice); }
 	void SelectRegister(std::uint8_t index) { pc_.Out8(RegisterSelectPort, index); }
@@ -121,7 +121,7 @@ public:
 	}
 
 private:
-	platform::Pc& pc_;
+	platform::Machine& pc_;
 };
 
 } // namespace music

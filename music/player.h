@@ -1,7 +1,7 @@
 #pragma once
 
 #include "music/gus_registers.h"
-#include "platform/pc.h"
+#include "platform/machine.h"
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ inline constexpr std::uint8_t LoadNoMemory = 3;
 // points are still empty; the card's register operations are in GusPorts.
 class Player {
 public:
-	explicit Player(platform::Pc& pc) : pc_(pc), gus_(pc) {}
+	explicit Player(platform::Machine& pc) : pc_(pc), gus_(pc) {}
 
 	void PlayerInit() {}
 	void PlayerDefaults() {}
@@ -26,7 +26,7 @@ public:
 	void FreeModule() {}
 
 private:
-	[[maybe_unused]] platform::Pc& pc_;
+	[[maybe_unused]] platform::Machine& pc_;
 	[[maybe_unused]] GusPorts gus_;
 };
 

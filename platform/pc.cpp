@@ -309,21 +309,23 @@ DosResult Pc::DosResize(std::uint16_t segment, std::uint16_t paragraphs)
 	return DosResult{segment, false};
 }
 
-void Pc::DosTerminate(std::uint8_t code)
+void Pc::DosTerminating(std::uint8_t code)
 {
 	EndTerminalLine();
 	if (observer_) {
 		observer_->OnExit(clock_.Now(), code);
 	}
-	throw ProgramExit{code};
 }
 
-std::uint8_t* Pc::Memory(std::uint16_t segment)
+std::span<std::uint8_t> Pc::Memory(std::uint16_t segment)
 {
-	if (segment >= 0xA000) {
-		return nullptr;
+	const std::optional<DosMemory::Extent> block = memory_.UsedBlockHolding(segment);
+	if (!block) {
+		return {};
 	}
-	return ram_.data() + static_cast<std::size_t>(segment) * 16;
+	const std::size_t begin = static_cast<std::size_t>(segment) * 16;
+	const std::size_t end = (static_cast<std::size_t>(block->segment) + block->paragraphs) * 16;
+	return std::span<std::uint8_t>(ram_).subspan(begin, end - begin);
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/core/port_bus.h"
 #include "platform/core/sinks.h"
 #include "platform/gf1/gf1.h"
+#include "platform/machine.h"
 #include "platform/services/dos_files.h"
 #include "platform/services/dos_memory.h"
 #include "platform/vga/vga.h"
@@ -22,17 +23,6 @@
 
 namespace platform {
 
-// Thrown out of the program when it terminates through DOS.
-struct ProgramExit {
-	int code;
-};
-
-// Thrown out of the program when a front end stops the machine (window
-// closed, a time limit reached, input that will never come).
-struct MachineStop : std::runtime_error {
-	using std::runtime_error::runtime_error;
-};
-
 struct PcConfig {
 	// The folder that stands for the program's current directory.
 	std::filesystem::path current_directory = ".";
@@ -43,76 +33,50 @@ struct PcConfig {
 	bool print_to_stdout = false;
 };
 
-// A result returned in AX with the carry flag.
-struct DosResult {
-	std::uint16_t ax = 0;
-	bool carry = false;
-	std::uint16_t bx = 0; // largest block, after a failed allocation or resize
-};
-
 // The emulated PC: processor interrupt flag and vector table, port bus, PIC,
-// PIT, keyboard, VGA, GF1, BIOS and DOS. The program calls these operations
-// and nothing else of the host.
-class Pc : Clock::EventListener {
+// PIT, keyboard, VGA, GF1, BIOS and DOS. The program sees it as a Machine;
+// the devices, the clock and the observer are for front ends and tests.
+class Pc final : public Machine, Clock::EventListener {
 public:
 	explicit Pc(PcConfig config = {});
 	~Pc() override;
 	Pc(const Pc&) = delete;
 	Pc& operator=(const Pc&) = delete;
 
-	// I/O ports. A read costs one bus cycle of emulated time.
-	void Out8(std::uint16_t port, std::uint8_t value);
-	void Out16(std::uint16_t port, std::uint16_t value);
-	std::uint8_t In8(std::uint16_t port);
-	std::uint16_t In16(std::uint16_t port);
-	// Reads `port` until (value & mask) == expected, as a loop of In8 calls
-	// does, and returns the last value read. Reads that cannot see a change
-	// (the retrace bit of Input Status 1 before the VGA's next retrace edge,
-	// with no event due in between) are skipped in one step: the loop ends
-	// at the same instant, with the same interrupts on the way.
-	std::uint8_t PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected);
-
-	// The video window at segment A000h; offsets wrap at 64 KiB.
-	void VideoStore8(std::uint16_t offset, std::uint8_t value);
-	void VideoStore16(std::uint16_t offset, std::uint16_t value);
-	void VideoStore32(std::uint16_t offset, std::uint32_t value);
-	std::uint8_t VideoLoad8(std::uint16_t offset);
-
-	// Processor interrupt flag (CLI/STI) and interrupt vector table.
-	void DisableInterrupts() { interrupt_flag_ = false; }
-	void EnableInterrupts();
-	bool InterruptsEnabled() const { return interrupt_flag_; }
-	InterruptVector GetVector(std::uint8_t number) const { return vectors_[number]; }
-	void SetVector(std::uint8_t number, InterruptVector vector);
-
-	// BIOS int 10h: function 00h (mode set) and 10h/12h (DAC block load of
-	// `count` RGB triples from entry `first`).
-	void BiosSetMode(std::uint8_t mode);
-	void BiosLoadDac(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb);
-	// BIOS int 15h function 86h: waits `microseconds`, interrupts enabled.
-	void BiosWait(std::uint32_t microseconds);
-	// BIOS int 16h function 11h: whether a key waits (returns with the
-	// interrupt flag set); function 00h: waits for a key and returns
-	// (scan code << 8) | character.
-	bool BiosKeyWaiting();
-	std::uint16_t BiosReadKey();
-	// The BIOS timer tick count at 0040:006Ch.
-	std::uint32_t BiosTicks() const { return bios_ticks_; }
-
-	// DOS int 21h.
-	void DosPrint(const char* text);                                                   // 09h, up to "$"
-	DosResult DosOpen(const char* name, std::uint8_t access = 0);                      // 3Dh
-	DosResult DosRead(std::uint16_t handle, void* buffer, std::uint16_t count);        // 3Fh
-	DosResult DosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset); // 42h
-	DosResult DosClose(std::uint16_t handle);                                          // 3Eh
-	DosResult DosAllocate(std::uint16_t paragraphs);                                   // 48h
-	DosResult DosFree(std::uint16_t segment);                                          // 49h
-	DosResult DosResize(std::uint16_t segment, std::uint16_t paragraphs);              // 4Ah
-	[[noreturn]] void DosTerminate(std::uint8_t code);                                 // 4Ch
-	// Segment of the program's prefix, the block that 4Ah resizes.
-	std::uint16_t ProgramSegment() const { return memory_.ProgramSegment(); }
-	// Conventional memory from segment:0 on, for the program's DOS blocks.
-	std::uint8_t* Memory(std::uint16_t segment);
+	// The program's side: see Machine. PollUntil skips the reads that
+	// cannot see a change (the retrace bit of Input Status 1 before the
+	// VGA's next retrace edge, with no event due in between) in one step: the
+	// loop ends at the same instant, with the same interrupts on the way.
+	void Out8(std::uint16_t port, std::uint8_t value) override;
+	void Out16(std::uint16_t port, std::uint16_t value) override;
+	std::uint8_t In8(std::uint16_t port) override;
+	std::uint16_t In16(std::uint16_t port) override;
+	std::uint8_t PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected) override;
+	void VideoStore8(std::uint16_t offset, std::uint8_t value) override;
+	void VideoStore16(std::uint16_t offset, std::uint16_t value) override;
+	void VideoStore32(std::uint16_t offset, std::uint32_t value) override;
+	std::uint8_t VideoLoad8(std::uint16_t offset) override;
+	void DisableInterrupts() override { interrupt_flag_ = false; }
+	void EnableInterrupts() override;
+	bool InterruptsEnabled() const override { return interrupt_flag_; }
+	InterruptVector GetVector(std::uint8_t number) const override { return vectors_[number]; }
+	void SetVector(std::uint8_t number, InterruptVector vector) override;
+	void BiosSetMode(std::uint8_t mode) override;
+	void BiosLoadDac(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb) override;
+	void BiosWait(std::uint32_t microseconds) override;
+	bool BiosKeyWaiting() override;
+	std::uint16_t BiosReadKey() override;
+	std::uint32_t BiosTicks() const override { return bios_ticks_; }
+	void DosPrint(const char* text) override;
+	DosResult DosOpen(const char* name, std::uint8_t access = 0) override;
+	DosResult DosRead(std::uint16_t handle, void* buffer, std::uint16_t count) override;
+	DosResult DosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) override;
+	DosResult DosClose(std::uint16_t handle) override;
+	DosResult DosAllocate(std::uint16_t paragraphs) override;
+	DosResult DosFree(std::uint16_t segment) override;
+	DosResult DosResize(std::uint16_t segment, std::uint16_t paragraphs) override;
+	std::uint16_t ProgramSegment() const override { return memory_.ProgramSegment(); }
+	std::span<std::uint8_t> Memory(std::uint16_t segment) override;
 
 	// Devices and time, for front ends and tests.
 	Clock& clock() { return clock_; }
@@ -133,6 +97,7 @@ public:
 	MachineObserver* observer() const { return observer_; }
 
 private:
+	void DosTerminating(std::uint8_t code) override;
 	void AfterEvent() override { DeliverInterrupts(); }
 	void DeliverInterrupts();
 	static void BiosTimerHandler(void* context);

@@ -1,20 +1,20 @@
 #pragma once
 
 #include "display/display.h"
-#include "driver/shared_data.h"
+#include "shared/shared_data.h"
 
 namespace reveal {
 
 // The two-picture reveal. Still an empty scene.
 class PictureReveal {
 public:
-	PictureReveal(display::Display& display, driver::SharedData& shared) : display_(display), shared_(shared) {}
+	PictureReveal(display::Display& display, shared::SharedData& shared) : display_(display), shared_(shared) {}
 
 	void RunPictureReveal() {}
 
 private:
 	[[maybe_unused]] display::Display& display_;
-	[[maybe_unused]] driver::SharedData& shared_;
+	[[maybe_unused]] shared::SharedData& shared_;
 };
 
 } // namespace reveal

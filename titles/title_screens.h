@@ -1,8 +1,8 @@
 #pragma once
 
 #include "display/display.h"
-#include "driver/shared_data.h"
-#include "platform/pc.h"
+#include "shared/shared_data.h"
+#include "platform/machine.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ namespace titles {
 // The opening and closing title screens. Their operations are still empty.
 class TitleScreens {
 public:
-	TitleScreens(platform::Pc& pc, display::Display& display, driver::SharedData& shared)
+	TitleScreens(platform::Machine& pc, display::Display& display, shared::SharedData& shared)
 	    : pc_(pc), display_(display), shared_(shared)
 	{
 	}
@@ -23,9 +23,9 @@ public:
 	void FadeOut() {}
 
 private:
-	[[maybe_unused]] platform::Pc& pc_;
+	[[maybe_unused]] platform::Machine& pc_;
 	[[maybe_unused]] display::Display& display_;
-	[[maybe_unused]] driver::SharedData& shared_;
+	[[maybe_unused]] shared::SharedData& shared_;
 };
 
 } // namespace titles

@@ -1,22 +1,11 @@
 #pragma once
 
 #include "platform/core/io_device.h"
+#include "platform/machine.h"
 
 #include <cstdint>
 
 namespace platform {
-
-// An entry of the interrupt vector table: the far address of a handler, here
-// a function with its context. Comparable, so a program can save a vector and
-// later check or restore it.
-struct InterruptVector {
-	void (*handler)(void* context) = nullptr;
-	void* context = nullptr;
-
-	explicit operator bool() const { return handler != nullptr; }
-	void operator()() const { handler(context); }
-	bool operator==(const InterruptVector&) const = default;
-};
 
 // The master interrupt controller (8259A) as far as the PC's timer needs it:
 // a request bit per line that holds one pending request, an in-service bit

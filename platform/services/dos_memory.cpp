@@ -92,6 +92,21 @@ std::optional<std::uint16_t> DosMemory::BlockSize(std::uint16_t segment) const
 	return it->second.paragraphs;
 }
 
+std::optional<DosMemory::Extent> DosMemory::UsedBlockHolding(std::uint16_t segment) const
+{
+	auto it = blocks_.upper_bound(segment);
+	if (it == blocks_.begin()) {
+		return std::nullopt;
+	}
+	--it;
+	const std::uint32_t first = it->first + 1u;
+	const std::uint32_t end = first + it->second.paragraphs;
+	if (!it->second.used || segment < first || segment >= end) {
+		return std::nullopt;
+	}
+	return Extent{static_cast<std::uint16_t>(first), it->second.paragraphs};
+}
+
 void DosMemory::Merge()
 {
 	for (auto it = blocks_.begin(); it != blocks_.end();) {

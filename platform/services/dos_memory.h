@@ -27,6 +27,13 @@ public:
 	std::uint16_t ProgramSegment() const { return program_segment_; }
 	// Size in paragraphs of the block at segment, if one is allocated there.
 	std::optional<std::uint16_t> BlockSize(std::uint16_t segment) const;
+	// The allocated block that holds `segment`: its first segment behind the
+	// header and its size in paragraphs.
+	struct Extent {
+		std::uint16_t segment;
+		std::uint16_t paragraphs;
+	};
+	std::optional<Extent> UsedBlockHolding(std::uint16_t segment) const;
 
 	static constexpr std::uint16_t kNotEnoughMemory = 8;
 	static constexpr std::uint16_t kBadBlock = 9;

@@ -223,12 +223,12 @@ TEST(ShowData, ShortLongAndMissingFilesFillTheirBuffersAsFarAsTheyGo)
 	}
 	// No load result is tested: the show runs to its end all the same.
 	EXPECT_EQ(code, 0);
-	const SharedData& shared = show.shared();
-	EXPECT_EQ(shared.RevealTop[31999], 7);
-	EXPECT_EQ(shared.RevealTop[32000], 0);
-	EXPECT_EQ(shared.LeafletBackground[63999], 9);
-	EXPECT_EQ(shared.RevealBottom[0], 0);
-	EXPECT_EQ(shared.TitleFont[0], 0);
+	const shared::SharedData& data = show.shared();
+	EXPECT_EQ(data.RevealTop[31999], 7);
+	EXPECT_EQ(data.RevealTop[32000], 0);
+	EXPECT_EQ(data.LeafletBackground[63999], 9);
+	EXPECT_EQ(data.RevealBottom[0], 0);
+	EXPECT_EQ(data.TitleFont[0], 0);
 }
 
 } // namespace

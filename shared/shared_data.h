@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace driver {
+namespace shared {
 
 inline constexpr std::size_t RawImageBytes = 64000;  // 320 x 200, one byte a pixel
 inline constexpr std::size_t TitleFontBytes = 37050; // 78 glyph records of 475 bytes
@@ -24,4 +24,4 @@ struct SharedData {
 	std::uint16_t LeafletPageEnd = 32000;
 };
 
-} // namespace driver
+} // namespace shared
