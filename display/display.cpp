@@ -125,13 +125,23 @@ void Display::SetDisplayStart(std::uint16_t offset)
 	WriteCrtc(CrtcStartAddressHigh, static_cast<std::uint8_t>(offset >> 8));
 }
 
+void Display::SetDacWriteIndex(std::uint8_t index)
+{
+	pc_.Out8(DacWriteIndexPort, index);
+}
+
+void Display::WriteDacData(std::uint8_t component)
+{
+	pc_.Out8(DacDataPort, component);
+}
+
 void Display::LoadDacEntries(std::span<const DacEntry> entries)
 {
 	for (const DacEntry& entry : entries) {
-		pc_.Out8(DacWriteIndexPort, entry.index);
-		pc_.Out8(DacDataPort, entry.red);
-		pc_.Out8(DacDataPort, entry.green);
-		pc_.Out8(DacDataPort, entry.blue);
+		SetDacWriteIndex(entry.index);
+		WriteDacData(entry.red);
+		WriteDacData(entry.green);
+		WriteDacData(entry.blue);
 	}
 }
 

@@ -29,6 +29,10 @@ public:
 	void WaitRetraceEnd();
 	void SetDisplayStart(std::uint16_t offset);
 
+	// The DAC's write index, and one component through its data port; the
+	// index advances after every third component.
+	void SetDacWriteIndex(std::uint8_t index);
+	void WriteDacData(std::uint8_t component);
 	// Direct DAC loads: each record's index, then its three components.
 	void LoadDacEntries(std::span<const DacEntry> entries);
 	// BIOS block load of `count` RGB triples from entry `first` on.

@@ -139,5 +139,16 @@ TEST_F(DisplayTest, DacEntriesKeepTheirOwnIndexes)
 	EXPECT_EQ(pc_.vga().DacEntry(5)[2], 1);
 }
 
+TEST_F(DisplayTest, DacDataAdvancesTheWriteIndexEveryThirdComponent)
+{
+	display_.SetDacWriteIndex(254);
+	for (std::uint8_t component : {1, 2, 3, 4, 5, 6}) {
+		display_.WriteDacData(component);
+	}
+	EXPECT_EQ(pc_.vga().DacEntry(254)[2], 3);
+	EXPECT_EQ(pc_.vga().DacEntry(255)[0], 4);
+	EXPECT_EQ(pc_.vga().DacEntry(255)[2], 6);
+}
+
 } // namespace
 } // namespace display
