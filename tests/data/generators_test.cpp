@@ -14,6 +14,7 @@ namespace {
 const std::string Source = QOLM_SOURCE_DIR;
 const std::string Bin = QOLM_BIN_DIR;
 const std::string Typeface = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const std::string Monospaced = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
 std::string Quote(const std::string& s)
 {
@@ -58,9 +59,9 @@ TEST_F(Generators, LeafletTextTable)
 
 TEST_F(Generators, TitleFont)
 {
-	if (!std::filesystem::exists(Typeface))
+	if (!std::filesystem::exists(Typeface) || !std::filesystem::exists(Monospaced))
 		GTEST_SKIP() << "typeface not installed";
-	Run("title_font", Quote(Typeface) + " " + Quote(Out("font")));
+	Run("title_font", Quote(Typeface) + " " + Quote(Monospaced) + " " + Quote(Out("font")));
 	ExpectSame(Out("font"), qolm_test::DataPath("004"));
 }
 

@@ -1,20 +1,25 @@
 // Renders the title font: 78 records of 475 bytes, each 25 rows x 18 grey levels 0..14
 // (then 25 unused zero bytes), from a scalable typeface through FreeType.
 //
-// The screen's pixels are 16:9 wide, so the typeface is set 9/16 as wide as it is tall.
-// Every glyph is rendered at 8x8 supersampling and box-filtered into its cell, which gives
-// the edges their in-between greys. Record 64 is an ornament of our own, drawn here.
+// The screen's pixels are 16:9 wide and the glyphs stand on a fixed pitch of 20 pixels, so
+// the typeface is set extended (Stretch as wide as a square-pixel rendering would be) and
+// emboldened: the letters fill their cells, words hold together and a word space reads as
+// one. A glyph wider than its cell is narrowed to fit. Every glyph is rendered at 8x8
+// supersampling and box-filtered into its cell, which gives the edges their in-between
+// greys. Record 64 is an ornament of our own, drawn here.
 //
-// Usage: title_font TYPEFACE.ttf OUTPUT [PREVIEW.ppm]
+// Usage: title_font TYPEFACE.ttf MONOSPACED.ttf OUTPUT [PREVIEW.ppm]
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image_io.h"
@@ -29,6 +34,9 @@ constexpr int Super = 8;        // supersampling per axis
 constexpr int EmRows = 24;      // em height in cell rows
 constexpr int BaselineRow = 19; // rows above the baseline
 constexpr int MaxLevel = 14;
+constexpr int StretchNum = 14, StretchDen = 16; // horizontal set of the face
+constexpr int EmboldenSuper = 10;               // extra stroke weight, in supersampled pixels
+constexpr int MaxInk = 17 * Super;              // widest ink a glyph may have
 
 // Character drawn by each record; 0 marks the ornament, ' ' the blank space.
 char RecordCharacter(int g)
@@ -43,15 +51,34 @@ char RecordCharacter(int g)
 	return rest[g - 62];
 }
 
+// Letters whose proportional form is a bare stem; they come from the monospaced cut of the
+// family, whose arms and feet fill the fixed pitch.
+bool IsNarrow(char c)
+{
+	return std::string_view("Iiljrtf1").find(c) != std::string_view::npos;
+}
+
 using Coverage = std::vector<int>; // CellWidth*Super x CellHeight*Super, values 0..255
 
-// Renders one character into a supersampled cell, centred by its ink.
+// Renders one character into a supersampled cell: the outline emboldened, narrowed when its
+// ink is wider than MaxInk, centred by its ink.
 bool RenderCharacter(FT_Face face, char c, Coverage& cover)
 {
-	if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) {
+	if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+	    face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
 		return false;
 	}
 	const FT_GlyphSlot slot = face->glyph;
+	FT_Outline_EmboldenXY(&slot->outline, EmboldenSuper * 64, EmboldenSuper * 64 * 3 / 4);
+	FT_BBox box;
+	FT_Outline_Get_CBox(&slot->outline, &box);
+	const long ink = box.xMax - box.xMin;
+	if (ink > MaxInk * 64) {
+		const FT_Matrix narrow{static_cast<FT_Fixed>(MaxInk * 64 * 65536L / ink), 0, 0, 0x10000};
+		FT_Outline_Transform(&slot->outline, &narrow);
+	}
+	if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+		return false;
 	const FT_Bitmap& bm = slot->bitmap;
 	const int w = CellWidth * Super;
 	const int left = (w - static_cast<int>(bm.width)) / 2;
@@ -130,32 +157,45 @@ bool WritePreview(const std::string& path, const std::vector<std::uint8_t>& font
 	return datagen::WritePpm(path, width, height, rgb);
 }
 
+// Opens a typeface and sets it at the title size.
+FT_Face OpenFace(FT_Library library, const char* path)
+{
+	FT_Face face = nullptr;
+	if (FT_New_Face(library, path, 0, &face) != 0) {
+		std::cerr << "title_font: cannot open typeface " << path << "\n";
+		return nullptr;
+	}
+	const auto height = static_cast<FT_UInt>(EmRows * Super);
+	if (FT_Set_Pixel_Sizes(face, height * StretchNum / StretchDen, height) != 0) {
+		std::cerr << "title_font: typeface " << path << " cannot be scaled\n";
+		FT_Done_Face(face);
+		return nullptr;
+	}
+	return face;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc < 3) {
-		std::cerr << "usage: title_font TYPEFACE.ttf OUTPUT [PREVIEW.ppm]\n";
+	if (argc < 4) {
+		std::cerr << "usage: title_font TYPEFACE.ttf MONOSPACED.ttf OUTPUT [PREVIEW.ppm]\n";
 		return 2;
 	}
 	FT_Library library;
-	FT_Face face;
-	if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, argv[1], 0, &face) != 0) {
-		std::cerr << "title_font: cannot open typeface " << argv[1] << "\n";
+	if (FT_Init_FreeType(&library) != 0)
 		return 1;
-	}
-	const auto height = static_cast<FT_UInt>(EmRows * Super);
-	if (FT_Set_Pixel_Sizes(face, height * 9 / 16, height) != 0) {
-		std::cerr << "title_font: typeface cannot be scaled\n";
+	const FT_Face face = OpenFace(library, argv[1]);
+	const FT_Face mono = OpenFace(library, argv[2]);
+	if (face == nullptr || mono == nullptr)
 		return 1;
-	}
 	std::vector<std::uint8_t> font(static_cast<std::size_t>(GlyphCount * RecordSize), 0);
 	for (int g = 0; g < GlyphCount; ++g) {
 		Coverage cover(static_cast<std::size_t>(CellWidth * Super * CellHeight * Super), 0);
 		const char c = RecordCharacter(g);
 		if (g == 64) {
 			RenderOrnament(cover);
-		} else if (c != ' ' && !RenderCharacter(face, c, cover)) {
+		} else if (c != ' ' && !RenderCharacter(IsNarrow(c) ? mono : face, c, cover)) {
 			std::cerr << "title_font: the typeface has no glyph for '" << c << "'\n";
 			return 1;
 		}
@@ -163,10 +203,11 @@ int main(int argc, char** argv)
 		std::copy(cell.begin(), cell.end(), font.begin() + g * RecordSize);
 	}
 	FT_Done_Face(face);
+	FT_Done_Face(mono);
 	FT_Done_FreeType(library);
-	if (!datagen::WriteFile(argv[2], font))
+	if (!datagen::WriteFile(argv[3], font))
 		return 1;
-	if (argc > 3 && !WritePreview(argv[3], font))
+	if (argc > 4 && !WritePreview(argv[4], font))
 		return 1;
 	return 0;
 }
