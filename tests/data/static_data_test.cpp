@@ -119,3 +119,22 @@ TEST(LeafletFont, HasTwoValuedCellsWithEmptyLastColumnAndGlyphsForTheText)
 	for (char c : std::string_view("/[]@"))
 		EXPECT_GT(lit(c), 0) << c;
 }
+
+TEST(LeafletFont, LookalikesDifferOnTheScreen)
+{
+	// What the writer shows of a glyph: pixel k lit where image pixels k and k + 1 are.
+	auto shown = [](char c) {
+		const auto& f = leaflet::LeafletFont;
+		std::string s;
+		for (int r = 0; r < 11; ++r) {
+			for (int k = 0; k < 8; ++k) {
+				const auto at = static_cast<std::size_t>(r * 640 + (c - 32) * 8 + k);
+				s += f[at] != 0 && f[at + 1] != 0 ? '#' : '.';
+			}
+		}
+		return s;
+	};
+	const std::pair<char, char> lookalikes[] = {{'O', '0'}, {'M', 'H'}, {'W', 'H'}, {'M', 'W'}, {'O', 'D'}, {'@', 'C'}};
+	for (const auto& [a, b] : lookalikes)
+		EXPECT_NE(shown(a), shown(b)) << a << " and " << b;
+}
