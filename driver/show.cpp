@@ -17,9 +17,9 @@ constexpr std::uint16_t ResizedProgramParagraphs = 0x46C;
 } // namespace
 
 Show::Show(platform::Machine& pc)
-    : pc_(pc), shared_(std::make_unique<shared::SharedData>()), display_(pc), player_(pc), titles_(pc, display_, *shared_),
-      reveal_(display_, *shared_), object_(display_), reader_(pc, display_, *shared_),
-      opening_text_(titles::OpeningText), closing_text_(titles::ClosingText)
+    : pc_(pc), shared_(std::make_unique<shared::SharedData>()), display_(pc), player_(pc),
+      titles_(pc, display_, *shared_), reveal_(pc, display_, *shared_), object_(display_),
+      reader_(pc, display_, *shared_), opening_text_(titles::OpeningText), closing_text_(titles::ClosingText)
 {
 }
 
