@@ -269,9 +269,10 @@ TEST(PictureRevealBlank, ZeroPicturesShowBlackForTheUsualLength)
 	reveal.RunPictureReveal();
 	pc.vga().SetFrameSink(nullptr);
 	EXPECT_EQ(sink.lit, 0);
-	// The mode set, the clear and the copy, then 303 + 16 + 52 frames.
-	EXPECT_GE(sink.frames, 371);
-	EXPECT_NEAR(platform::ToSeconds(pc.Now() - start), 371 / 70.09, 0.1);
+	// Four frames of mode set, clear and copy, 303 of ramp and hold, 16 of
+	// lift and 51 of drop; the drop's last frame forms after the return.
+	EXPECT_EQ(sink.frames, 4 + 303 + 16 + 51);
+	EXPECT_NEAR(platform::ToSeconds(pc.Now() - start), 374 / 70.09, 0.02);
 }
 
 } // namespace
