@@ -26,7 +26,8 @@ void PictureReveal::RunPictureReveal()
 	display_.WaitRetraceEnd();
 	display_.SetUnchained400();
 
-	display_.SetMapMask(0x0F);
+	// SetUnchained400 left Map Mask at 0Fh: each store zeroes four bytes of
+	// every plane.
 	for (std::uint16_t store = 0; store < ClearStores; ++store) {
 		pc_.VideoStore32(static_cast<std::uint16_t>(store * 4), 0);
 	}
