@@ -76,6 +76,12 @@ TEST(LeafletBackground, UsesOnlyDarkColoursThatExistWhileTheReaderRuns)
 		const auto& c = palette[static_cast<std::size_t>(index)];
 		ASSERT_LE(std::max({c.r, c.g, c.b}), 16) << "pixel " << i << " is too bright for grey text";
 	}
+	// The sky is mostly plain black, not a dot pattern of two dark colours.
+	const auto black = std::count_if(picture.begin(), picture.end(), [&](std::uint8_t index) {
+		const auto& c = palette[index];
+		return c.r + c.g + c.b == 0;
+	});
+	EXPECT_GT(black, 64000 * 6 / 10);
 }
 
 namespace {

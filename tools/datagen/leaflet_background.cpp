@@ -1,10 +1,12 @@
-// Draws the leaflet background: 320 x 200 pixels, shown line-doubled (pixel aspect 5:6),
-// a dark, calm night sky with faint nebulae, sparse stars and the thin ellipses of an orbit
-// around a dim planet, so that grey text stays readable everywhere.
+// Draws the leaflet background: 320 x 200 pixels, shown line-doubled (pixel aspect 5:6):
+// a black night sky with a faint nebula, sparse stars, a dim red planet and the thin ellipse
+// of an orbit around it, so that grey text stays readable everywhere.
 //
 // Only colours that exist while the reader runs may be used: the BIOS default palette with
 // the reader's own entries (32..63 and 64, 96, ..., 224) loaded over it, and not entries
-// 1..31, which hold the text's grey ramp. Of those, only dark ones are chosen here.
+// 1..31, which hold the text's grey ramp. Of those the picture takes a few dark ones by
+// index. Between two of them it shades with an ordered 4 x 4 threshold pattern, which keeps
+// even areas even; the sky between the accents is plain black.
 //
 // Usage: leaflet_background OUTPUT.raw [PREVIEW.ppm]
 
@@ -17,13 +19,24 @@
 
 #include "bios_palette.h"
 #include "image_io.h"
-#include "median_cut.h"
 
 namespace {
 
 constexpr int Width = 320;
 constexpr int Height = 200;
-constexpr int Brightest = 16; // no component of a chosen colour above this
+constexpr double PixelWidth = 5.0, PixelHeight = 6.0; // square units of one pixel on the screen
+
+// Colours by index, all with no component above 16.
+constexpr std::uint8_t Black = 0;
+constexpr std::uint8_t DeepBlue = 176;  // 0, 0, 16
+constexpr std::uint8_t Violet = 178;    // 8, 0, 16
+constexpr std::uint8_t OrbitBlue = 222; // 8, 12, 16
+constexpr std::uint8_t DimStar = 200;   // 8, 8, 16
+constexpr std::uint8_t BlueStar = 225;  // 12, 11, 16
+constexpr std::uint8_t WarmStar = 236;  // 16, 16, 11
+constexpr std::uint8_t Moon = 235;      // 16, 15, 11
+// The planet's shades from its dark side to its lit edge: black, then reds and browns.
+constexpr std::array<std::uint8_t, 5> PlanetShades = {0, 32, 184, 185, 186};
 
 std::array<datagen::Rgb6, 256> ReaderPalette()
 {
@@ -45,7 +58,7 @@ std::uint32_t Hash(int x, int y, std::uint32_t seed)
 	return h ^ (h >> 16);
 }
 
-// Smooth value noise in 0..1, lattice spacing `cell` (in screen-square units).
+// Smooth value noise in 0..1, lattice spacing `cell` (in square units).
 double Noise(double x, double y, double cell, std::uint32_t seed)
 {
 	const double fx = x / cell, fy = y / cell;
@@ -58,9 +71,111 @@ double Noise(double x, double y, double cell, std::uint32_t seed)
 	return top + (bottom - top) * sy;
 }
 
-double Clouds(double x, double y, std::uint32_t seed)
+// Ordered threshold of pixel (x, y), in (0, 1).
+double Threshold(int x, int y)
 {
-	return 0.5 * Noise(x, y, 96, seed) + 0.3 * Noise(x, y, 40, seed + 1) + 0.2 * Noise(x, y, 16, seed + 2);
+	static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+	return (bayer[y & 3][x & 3] + 0.5) / 16.0;
+}
+
+// Shade `level` (0..shades-1, fractional) of a ramp at pixel (x, y), ordered between steps.
+std::uint8_t Ordered(const std::uint8_t* shades, int count, double level, int x, int y)
+{
+	level = std::clamp(level, 0.0, count - 1.0);
+	const int low = static_cast<int>(std::floor(level));
+	const int step = level - low > Threshold(x, y) && low + 1 < count ? low + 1 : low;
+	return shades[step];
+}
+
+struct Planet {
+	double x = 250 * PixelWidth, y = 150 * PixelHeight, radius = 190.0;
+};
+
+// The orbit: an ellipse tilted across the planet, a = 3.2 and b = 0.7 planet radii.
+struct Orbit {
+	double a = 190.0 * 3.2, b = 190.0 * 0.7, tilt = -0.22; // tilt: rise per unit to the right
+};
+
+void DrawSky(std::vector<std::uint8_t>& image)
+{
+	// A faint nebula across the upper left: a band of clouds, shaded in blue with violet at
+	// its densest, never covering more than a third of its pixels.
+	const std::uint8_t nebula[] = {Black, DeepBlue, Violet};
+	for (int y = 0; y < Height; ++y) {
+		for (int x = 0; x < Width; ++x) {
+			const double sx = x * PixelWidth, sy = y * PixelHeight;
+			const double across = (sx * 0.45 + sy - 620.0) / 260.0; // distance from the band's axis
+			const double band = std::exp(-across * across);
+			const double cloud = 0.6 * Noise(sx, sy, 110, 7) + 0.4 * Noise(sx, sy, 38, 8);
+			const double density = std::max(0.0, band * (cloud - 0.35) * 1.1);
+			image[static_cast<std::size_t>(y * Width + x)] = Ordered(nebula, 3, density, x, y);
+		}
+	}
+	// Stars: single pixels, a few brighter ones with a faint cross.
+	for (int y = 0; y < Height; ++y) {
+		for (int x = 0; x < Width; ++x) {
+			const std::uint32_t h = Hash(x, y, 3);
+			if ((h & 1023u) >= 2u)
+				continue;
+			const std::uint32_t kind = (h >> 10) & 7u;
+			auto& at = image[static_cast<std::size_t>(y * Width + x)];
+			at = kind < 4 ? DimStar : kind < 6 ? BlueStar : WarmStar;
+			if (kind == 7 && x > 0 && y > 0 && x + 1 < Width && y + 1 < Height) {
+				for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+					image[static_cast<std::size_t>((y + dy) * Width + x + dx)] = DimStar;
+			}
+		}
+	}
+}
+
+void DrawPlanet(std::vector<std::uint8_t>& image, const Planet& planet)
+{
+	for (int y = 0; y < Height; ++y) {
+		for (int x = 0; x < Width; ++x) {
+			const double dx = ((x + 0.5) * PixelWidth - planet.x) / planet.radius;
+			const double dy = ((y + 0.5) * PixelHeight - planet.y) / planet.radius;
+			const double d2 = dx * dx + dy * dy;
+			if (d2 >= 1.0)
+				continue;
+			// Lit from the upper left; cloud bands along the latitudes.
+			const double z = std::sqrt(1.0 - d2);
+			const double light = std::max(0.0, -dx * 0.62 - dy * 0.48 + z * 0.62);
+			const double band = 0.75 + 0.25 * Noise(0, (dy + 1.0) * 260.0, 22, 5);
+			const double level = 0.35 + 3.9 * std::pow(light, 1.2) * band;
+			image[static_cast<std::size_t>(y * Width + x)] =
+			    Ordered(PlanetShades.data(), static_cast<int>(PlanetShades.size()), level, x, y);
+		}
+	}
+}
+
+// The orbit as a continuous curve: the ellipse is walked in steps much shorter than a pixel
+// in screen units, and every pixel it passes is lit, except where the planet hides its far
+// side. A small moon sits on it.
+void DrawOrbit(std::vector<std::uint8_t>& image, const Planet& planet, const Orbit& orbit)
+{
+	constexpr double Pi = 3.14159265358979323846;
+	const int steps = 8000;
+	for (int i = 0; i < steps; ++i) {
+		const double t = 2.0 * Pi * i / steps;
+		const double ex = orbit.a * std::cos(t), ey = orbit.b * std::sin(t);
+		const double sx = planet.x + ex, sy = planet.y + ey + orbit.tilt * ex;
+		const int x = static_cast<int>(std::floor(sx / PixelWidth)), y = static_cast<int>(std::floor(sy / PixelHeight));
+		if (x < 0 || y < 0 || x >= Width || y >= Height)
+			continue;
+		const double dx = (sx - planet.x) / planet.radius, dy = (sy - planet.y) / planet.radius;
+		const bool far = std::sin(t) < 0;
+		if (far && dx * dx + dy * dy < 1.0)
+			continue;
+		image[static_cast<std::size_t>(y * Width + x)] = OrbitBlue;
+	}
+	const double t = 2.45;
+	const double ex = orbit.a * std::cos(t), ey = orbit.b * std::sin(t);
+	const int mx = static_cast<int>((planet.x + ex) / PixelWidth);
+	const int my = static_cast<int>((planet.y + ey + orbit.tilt * ex) / PixelHeight);
+	for (int dy = -1; dy <= 1; ++dy) {
+		for (int dx = -1; dx <= 1; ++dx)
+			image[static_cast<std::size_t>((my + dy) * Width + mx + dx)] = dx * dy != 0 ? OrbitBlue : Moon;
+	}
 }
 
 } // namespace
@@ -71,69 +186,19 @@ int main(int argc, char** argv)
 		std::cerr << "usage: leaflet_background OUTPUT.raw [PREVIEW.ppm]\n";
 		return 2;
 	}
-	const auto palette = ReaderPalette();
-	std::vector<int> allowed;
-	for (int i = 0; i < 256; ++i) {
-		if (i >= 1 && i <= 31)
-			continue;
-		const auto& c = palette[static_cast<std::size_t>(i)];
-		if (std::max({c.r, c.g, c.b}) <= Brightest)
-			allowed.push_back(i);
-	}
-
-	// Full-colour picture in 6-bit units; x and y in square units (a pixel is 5 wide, 6 tall).
-	std::vector<std::array<int, 3>> pixels(static_cast<std::size_t>(Width * Height));
-	const double planetX = 250 * 5.0, planetY = 150 * 6.0, planetR = 190.0;
-	for (int y = 0; y < Height; ++y) {
-		for (int x = 0; x < Width; ++x) {
-			const double sx = x * 5.0, sy = y * 6.0;
-			const double nebula = Clouds(sx, sy, 7);
-			const double veil = Clouds(sx + 400, sy, 11);
-			double r = 1.0 + 5.0 * nebula * nebula + 3.0 * veil * veil;
-			double g = 1.0 + 3.0 * veil * veil;
-			double b = 5.0 + 8.0 * nebula + 2.0 * veil;
-			// Dim planet, lit from the upper left, with a faint rim.
-			const double dx = (sx - planetX) / planetR, dy = (sy - planetY) / planetR;
-			const double d2 = dx * dx + dy * dy;
-			if (d2 < 1.0) {
-				const double z = std::sqrt(1.0 - d2);
-				const double light = std::max(0.0, (-dx * 0.6 - dy * 0.5 + z * 0.6));
-				const double band = 0.5 + 0.5 * Noise(0, (dy + 1.0) * 300.0, 24, 5);
-				r = 2.0 + 9.0 * light * band;
-				g = 1.0 + 5.0 * light * band;
-				b = 4.0 + 7.0 * light;
-			}
-			// Orbit: a thin tilted ellipse around the planet, hidden behind it at the back.
-			const double ox = (sx - planetX) / (planetR * 3.2),
-			             oy = (sy - planetY + (sx - planetX) * 0.22) / (planetR * 0.7);
-			const double ring = std::fabs(std::sqrt(ox * ox + oy * oy) - 1.0);
-			const bool behind = d2 < 1.0 && oy < 0;
-			if (ring < 0.012 && !behind) {
-				r += 3.0;
-				g += 4.0;
-				b += 5.0;
-			}
-			// Sparse stars, a few a little brighter.
-			const std::uint32_t h = Hash(x, y, 3);
-			if (d2 >= 1.0 && (h & 1023u) < 3u) {
-				const double s = (h >> 10 & 3u) == 0 ? 8.0 : 4.0;
-				r += s;
-				g += s;
-				b += s;
-			}
-			pixels[static_cast<std::size_t>(y * Width + x)] = {static_cast<int>(std::clamp(r, 0.0, 16.0) * 16.0),
-			                                                   static_cast<int>(std::clamp(g, 0.0, 16.0) * 16.0),
-			                                                   static_cast<int>(std::clamp(b, 0.0, 16.0) * 16.0)};
-		}
-	}
-	const auto indices = datagen::Diffuse(pixels, Width, Height, palette, allowed, 12);
-	if (!datagen::WriteFile(argv[1], indices))
+	std::vector<std::uint8_t> image(static_cast<std::size_t>(Width * Height), Black);
+	const Planet planet;
+	DrawSky(image);
+	DrawPlanet(image, planet);
+	DrawOrbit(image, planet, Orbit{});
+	if (!datagen::WriteFile(argv[1], image))
 		return 1;
 	if (argc > 2) {
+		const auto palette = ReaderPalette();
 		std::vector<std::uint8_t> rgb(static_cast<std::size_t>(Width * 5 * Height * 6 * 3));
 		for (int y = 0; y < Height * 6; ++y) {
 			for (int x = 0; x < Width * 5; ++x) {
-				const auto& c = palette[indices[static_cast<std::size_t>((y / 6) * Width + x / 5)]];
+				const auto& c = palette[image[static_cast<std::size_t>((y / 6) * Width + x / 5)]];
 				const std::size_t at = static_cast<std::size_t>((y * Width * 5 + x) * 3);
 				rgb[at] = datagen::Dac8(c.r);
 				rgb[at + 1] = datagen::Dac8(c.g);
