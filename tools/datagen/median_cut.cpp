@@ -99,7 +99,8 @@ std::vector<Rgb6> MedianCut(const std::vector<std::array<int, 3>>& pixels, int c
 }
 
 std::vector<std::uint8_t> Diffuse(const std::vector<std::array<int, 3>>& pixels, int width, int height,
-                                  const std::array<Rgb6, 256>& palette, const std::vector<int>& allowed, int strength16)
+                                  const std::array<Rgb6, 256>& palette, const std::vector<int>& allowed,
+                                  const std::vector<int>& strength16)
 {
 	std::vector<std::uint8_t> out(pixels.size(), 0);
 	std::vector<std::array<int, 3>> error(static_cast<std::size_t>((width + 2) * 2), {0, 0, 0});
@@ -132,7 +133,8 @@ std::vector<std::uint8_t> Diffuse(const std::vector<std::array<int, 3>>& pixels,
 			const Rgb6& c = palette[static_cast<std::size_t>(best)];
 			const std::array<int, 3> got{c.r * 16, c.g * 16, c.b * 16};
 			for (int k = 0; k < 3; ++k) {
-				const int e = (want[k] - got[k]) * strength16 / 16; // in 1/16 units after the weights
+				const int e = (want[k] - got[k]) * strength16[static_cast<std::size_t>(y * width + x)] /
+				              16; // in 1/16 units after the weights
 				err(y, x + dir)[k] += e * 7;
 				err(y + 1, x - dir)[k] += e * 3;
 				err(y + 1, x)[k] += e * 5;

@@ -18,8 +18,9 @@ std::vector<Rgb6> MedianCut(const std::vector<std::array<int, 3>>& pixels, int c
 
 // Maps a full-colour image (16x fixed point, 0..1008) to palette indices with serpentine
 // Floyd-Steinberg error diffusion; `allowed` lists the palette entries that may be used.
+// `strength16` gives, per pixel, the share of its error (in 16ths) passed to its neighbours.
 std::vector<std::uint8_t> Diffuse(const std::vector<std::array<int, 3>>& pixels, int width, int height,
                                   const std::array<Rgb6, 256>& palette, const std::vector<int>& allowed,
-                                  int strength16);
+                                  const std::vector<int>& strength16);
 
 } // namespace datagen

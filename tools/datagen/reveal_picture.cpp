@@ -69,12 +69,16 @@ struct Sphere {
 
 const Sphere Spheres[] = {
     {{0.0, 1.35, 3.0}, 1.35, {0.9, 0.92, 1.0}, 0.85},  {{-2.7, 0.8, 4.1}, 0.8, {0.95, 0.2, 0.25}, 0.35},
-    {{2.55, 0.95, 2.6}, 0.95, {0.2, 0.55, 1.0}, 0.45}, {{1.25, 0.38, 0.9}, 0.38, {1.0, 0.75, 0.2}, 0.5},
+    {{2.55, 0.95, 2.6}, 0.95, {0.2, 0.55, 1.0}, 0.45}, {{1.25, 0.38, 0.9}, 0.38, {1.0, 0.82, 0.3}, 0.3},
     {{-1.35, 0.3, 0.6}, 0.3, {0.3, 0.95, 0.5}, 0.4},
 };
 
 const Vec SunDirection = Norm({-0.35, 0.16, 1.0});
 const Vec SunColour = {1.0, 0.82, 0.6};
+// A soft light from behind the camera's right shoulder, so that the balls' faces are lit
+// and carry a highlight towards the viewer while the sun sets behind them.
+const Vec FillDirection = Norm({0.5, 0.7, -0.75});
+const Vec FillColour = {0.8, 0.78, 0.9};
 
 double Power(double v, int squarings)
 {
@@ -113,11 +117,11 @@ bool HitSphere(const Sphere& s, Vec origin, Vec d, double& t)
 	return t > 1e-4;
 }
 
-bool Shadowed(Vec p)
+bool Shadowed(Vec p, Vec towardsLight)
 {
 	double t;
 	for (const Sphere& s : Spheres) {
-		if (HitSphere(s, p, SunDirection, t))
+		if (HitSphere(s, p, towardsLight, t))
 			return true;
 	}
 	return false;
@@ -140,18 +144,21 @@ Vec Trace(Vec origin, Vec d, int depth)
 	if (hit != nullptr && nearest < floorT) {
 		const Vec p = origin + d * nearest;
 		const Vec n = Norm(p - hit->centre);
-		const double diffuse = Shadowed(p) ? 0.0 : std::max(0.0, Dot(n, SunDirection));
+		const double diffuse = Shadowed(p, SunDirection) ? 0.0 : std::max(0.0, Dot(n, SunDirection));
+		const double fill = Shadowed(p, FillDirection) ? 0.0 : std::max(0.0, Dot(n, FillDirection));
 		const Vec r = d - n * (2.0 * Dot(d, n));
 		const double specular = diffuse > 0 ? Power(std::max(0.0, Dot(r, SunDirection)), 6) : 0.0;
+		const double fillSpecular = fill > 0 ? Power(std::max(0.0, Dot(r, FillDirection)), 7) : 0.0;
 		const Vec ambient = Mix(Vec{0.35, 0.2, 0.35}, Vec{0.2, 0.15, 0.4}, 0.5 + 0.5 * n.y);
-		Vec local = Mul(hit->colour, ambient + SunColour * (0.9 * diffuse));
+		Vec local = Mul(hit->colour, ambient + SunColour * (0.9 * diffuse) + FillColour * (0.85 * fill));
 		Vec reflected = depth < 4 ? Trace(p, r, depth + 1) : Sky(r);
-		return local * (1.0 - hit->mirror) + Mul(reflected, hit->colour) * hit->mirror + SunColour * specular;
+		return local * (1.0 - hit->mirror) + Mul(reflected, hit->colour) * hit->mirror + SunColour * specular +
+		       FillColour * (0.9 * fillSpecular);
 	}
 	const Vec p = origin + d * floorT;
 	const bool dark = ((static_cast<long>(std::floor(p.x)) + static_cast<long>(std::floor(p.z))) & 1) != 0;
 	const Vec tile = dark ? Vec{0.12, 0.06, 0.22} : Vec{0.75, 0.68, 0.8};
-	const double light = Shadowed(p) ? 0.25 : 0.25 + 0.75 * SunDirection.y * 3.0;
+	const double light = Shadowed(p, SunDirection) ? 0.25 : 0.25 + 0.75 * SunDirection.y * 3.0;
 	Vec c = tile * light;
 	if (depth < 4) {
 		const Vec r{d.x, -d.y, d.z};
@@ -265,10 +272,23 @@ Vec Chrome(double t)
 	return Mix(Vec{0.9, 0.45, 0.15}, Vec{1.0, 0.93, 0.6}, (t - 0.52) / 0.48);
 }
 
+// The first row where a coverage map is more than half covered: the letters' cap height.
+int TopRow(const std::vector<int>& cover)
+{
+	for (int y = 0; y < Height; ++y) {
+		for (int x = 0; x < Width; ++x) {
+			if (cover[static_cast<std::size_t>(y * Width + x)] > 127)
+				return y;
+		}
+	}
+	return 0;
+}
+
 void DrawLogo(FT_Face face, std::vector<Vec>& image)
 {
-	const int top = 22, baseline = 96;
+	const int baseline = 96;
 	const auto logo = SetText(face, "ORBITALIS", 80, baseline, 1);
+	const int top = TopRow(logo); // the chrome starts at the cap height
 	const auto outline = Grow(logo, 2);
 	Blend(image, Grow(logo, 3), 4, 5, 0.55, [](int, int) { return Vec{0.02, 0.0, 0.05}; });
 	Blend(image, outline, 0, 0, 1.0, [](int, int) { return Vec{0.05, 0.02, 0.12}; });
@@ -283,6 +303,31 @@ void DrawLogo(FT_Face face, std::vector<Vec>& image)
 	const auto place = SetText(face, "KESTRATH  28-30 JULY", 24, 384, 2);
 	Blend(image, Grow(place, 2), 0, 0, 0.85, [](int, int) { return Vec{0.03, 0.01, 0.08}; });
 	Blend(image, place, 0, 0, 1.0, [](int, int) { return Vec{0.92, 0.9, 1.0}; });
+}
+
+// Error-diffusion strength per pixel: full where the picture has detail, less in smooth
+// areas, whose passed-on error would otherwise break thin bright lines into dots.
+std::vector<int> DitherStrength(const std::vector<std::array<int, 3>>& pixels)
+{
+	std::vector<int> strength(pixels.size());
+	auto luma = [&](int x, int y) {
+		const auto& p = pixels[static_cast<std::size_t>(std::clamp(y, 0, Height - 1) * Width + std::clamp(x, 0, Width - 1))];
+		return 3 * p[0] + 4 * p[1] + 2 * p[2];
+	};
+	for (int y = 0; y < Height; ++y) {
+		for (int x = 0; x < Width; ++x) {
+			int lo = luma(x, y), hi = lo;
+			for (int dy = -1; dy <= 1; ++dy) {
+				for (int dx = -1; dx <= 1; ++dx) {
+					lo = std::min(lo, luma(x + dx, y + dy));
+					hi = std::max(hi, luma(x + dx, y + dy));
+				}
+			}
+			const int contrast = (hi - lo) / 9; // in 16ths of a 6-bit step
+			strength[static_cast<std::size_t>(y * Width + x)] = contrast < 48 ? 8 : 14;
+		}
+	}
+	return strength;
 }
 
 std::string PaletteSource(const std::array<datagen::Rgb6, 256>& palette)
@@ -339,7 +384,7 @@ int main(int argc, char** argv)
 	for (int i = 0; i < static_cast<int>(chosen.size()) + 1; ++i)
 		allowed.push_back(i);
 	allowed.push_back(255);
-	const auto indices = datagen::Diffuse(pixels, Width, Height, palette, allowed, 14);
+	const auto indices = datagen::Diffuse(pixels, Width, Height, palette, allowed, DitherStrength(pixels));
 
 	const auto half = static_cast<std::ptrdiff_t>(Width * Height / 2);
 	if (!datagen::WriteFile(argv[2], {indices.begin(), indices.begin() + half}) ||
