@@ -1,0 +1,121 @@
+#include "titles/title_screens.h"
+
+#include "tests/titles/title_fixture.h"
+
+#include <array>
+#include <vector>
+
+namespace titles {
+namespace {
+
+// What each frame showed: when it was formed, the 16 grey DAC entries, and
+// the picture's pixels of colour 14 and 15.
+struct ShownFrame {
+	platform::EmuTime time;
+	std::uint64_t number;
+	std::array<std::array<std::uint8_t, 3>, 16> dac;
+	std::array<std::uint8_t, 3> colour14;
+	std::array<std::uint8_t, 3> colour15;
+};
+
+struct FrameRecorder : platform::FrameSink {
+	platform::Vga* vga = nullptr;
+	std::vector<ShownFrame> frames;
+	void OnFrame(const platform::Frame& frame) override
+	{
+		ShownFrame shown{frame.time, frame.number, {}, {}, {}};
+		for (int i = 0; i < 16; ++i) {
+			const std::uint8_t* entry = vga->DacEntry(i);
+			shown.dac[i] = {entry[0], entry[1], entry[2]};
+		}
+		for (int c = 0; c < 3; ++c) {
+			shown.colour14[c] = frame.rgb[c];
+			shown.colour15[c] = frame.rgb[3 + c];
+		}
+		frames.push_back(shown);
+	}
+};
+
+class GreyFadeTest : public TitleTest {
+protected:
+	void SetUp() override
+	{
+		display_.SetMode360x480();
+		// Colour 14 at (0, 0), colour 15 at (1, 0).
+		titles_.CursorY = 0;
+		titles_.CursorX = 0;
+		titles_.PutPixel360(14);
+		titles_.CursorX = 1;
+		titles_.PutPixel360(15);
+		recorder_.vga = &pc_.vga();
+		pc_.vga().SetFrameSink(&recorder_);
+		titles_.BuildGreyTable();
+	}
+
+	FrameRecorder recorder_;
+};
+
+TEST_F(GreyFadeTest, GreyTableRampsFifteenLevelsAndEndsBlack)
+{
+	const std::array<std::uint8_t, 16> levels = {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 0};
+	EXPECT_EQ(titles_.GreyTable, levels);
+}
+
+TEST_F(GreyFadeTest, FadesStepOnceAFrameFromBlackToTheLevelsAndBack)
+{
+	titles_.FadeIn();
+	titles_.FadeOut();
+	// A step is written just after a retrace starts and shows in the frame
+	// that retrace ends; one more retrace shows the last step.
+	display_.WaitRetraceStart();
+	const std::vector<ShownFrame>& frames = recorder_.frames;
+	ASSERT_EQ(frames.size(), 1u + 61 + 60);
+	std::vector<int> steps;
+	for (int s = 0; s <= 60; ++s) {
+		steps.push_back(s);
+	}
+	for (int s = 60; s >= 1; --s) {
+		steps.push_back(s);
+	}
+	for (std::size_t f = 1; f < frames.size(); ++f) {
+		const ShownFrame& frame = frames[f];
+		const int step = steps[f - 1];
+		ASSERT_EQ(frame.number, frames[f - 1].number + 1) << "one step a frame";
+		for (int i = 0; i < 16; ++i) {
+			const int level = i < 15 ? 3 * i * step / 60 : 0;
+			ASSERT_EQ(frame.dac[i],
+			          (std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level),
+			                                       static_cast<std::uint8_t>(level)}))
+			    << "frame " << f << " entry " << i;
+		}
+		// The picture: colour 15 is black at every step.
+		EXPECT_EQ(frame.colour15, (std::array<std::uint8_t, 3>{0, 0, 0})) << f;
+	}
+	// The brightest entry at sample steps of the fade-in.
+	struct Sample {
+		int step;
+		std::uint8_t level;
+	};
+	for (const Sample s : {Sample{1, 0}, Sample{2, 1}, Sample{10, 7}, Sample{30, 21}, Sample{59, 41}, Sample{60, 42}}) {
+		EXPECT_EQ(frames[1 + s.step].dac[14][0], s.level) << s.step;
+	}
+	// At full level colour 14 shows as grey 42 of 63.
+	EXPECT_EQ(frames[61].colour14[0], frames[61].colour14[2]);
+	EXPECT_NEAR(frames[61].colour14[0], 42 * 255 / 63, 2);
+	// Faded out: every entry black again.
+	EXPECT_EQ(frames.back().dac, (std::array<std::array<std::uint8_t, 3>, 16>{}));
+	EXPECT_EQ(frames.back().colour14, (std::array<std::uint8_t, 3>{0, 0, 0}));
+}
+
+TEST_F(GreyFadeTest, HoldIsOneBiosWaitOfThirtyTimes65536Microseconds)
+{
+	const platform::EmuTime start = pc_.Now();
+	pc_.DisableInterrupts();
+	titles_.HoldScreen();
+	EXPECT_EQ(pc_.Now() - start, platform::FromSeconds(1.96608));
+	// The BIOS wait runs with interrupts on, so the music's timer is taken.
+	EXPECT_TRUE(pc_.InterruptsEnabled());
+}
+
+} // namespace
+} // namespace titles
