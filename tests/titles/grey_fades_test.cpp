@@ -8,34 +8,6 @@
 namespace titles {
 namespace {
 
-// What each frame showed: when it was formed, the 16 grey DAC entries, and
-// the picture's pixels of colour 14 and 15.
-struct ShownFrame {
-	platform::EmuTime time;
-	std::uint64_t number;
-	std::array<std::array<std::uint8_t, 3>, 16> dac;
-	std::array<std::uint8_t, 3> colour14;
-	std::array<std::uint8_t, 3> colour15;
-};
-
-struct FrameRecorder : platform::FrameSink {
-	platform::Vga* vga = nullptr;
-	std::vector<ShownFrame> frames;
-	void OnFrame(const platform::Frame& frame) override
-	{
-		ShownFrame shown{frame.time, frame.number, {}, {}, {}};
-		for (int i = 0; i < 16; ++i) {
-			const std::uint8_t* entry = vga->DacEntry(i);
-			shown.dac[i] = {entry[0], entry[1], entry[2]};
-		}
-		for (int c = 0; c < 3; ++c) {
-			shown.colour14[c] = frame.rgb[c];
-			shown.colour15[c] = frame.rgb[3 + c];
-		}
-		frames.push_back(shown);
-	}
-};
-
 class GreyFadeTest : public TitleTest {
 protected:
 	void SetUp() override
@@ -89,7 +61,7 @@ TEST_F(GreyFadeTest, FadesStepOnceAFrameFromBlackToTheLevelsAndBack)
 			    << "frame " << f << " entry " << i;
 		}
 		// The picture: colour 15 is black at every step.
-		EXPECT_EQ(frame.colour15, (std::array<std::uint8_t, 3>{0, 0, 0})) << f;
+		EXPECT_EQ(frame.pixels[1], (Rgb{0, 0, 0})) << f;
 	}
 	// The brightest entry at sample steps of the fade-in.
 	struct Sample {
@@ -100,11 +72,11 @@ TEST_F(GreyFadeTest, FadesStepOnceAFrameFromBlackToTheLevelsAndBack)
 		EXPECT_EQ(frames[1 + s.step].dac[14][0], s.level) << s.step;
 	}
 	// At full level colour 14 shows as grey 42 of 63.
-	EXPECT_EQ(frames[61].colour14[0], frames[61].colour14[2]);
-	EXPECT_NEAR(frames[61].colour14[0], 42 * 255 / 63, 2);
+	EXPECT_EQ(frames[61].pixels[0][0], frames[61].pixels[0][2]);
+	EXPECT_NEAR(frames[61].pixels[0][0], 42 * 255 / 63, 2);
 	// Faded out: every entry black again.
-	EXPECT_EQ(frames.back().dac, (std::array<std::array<std::uint8_t, 3>, 16>{}));
-	EXPECT_EQ(frames.back().colour14, (std::array<std::uint8_t, 3>{0, 0, 0}));
+	EXPECT_EQ(frames.back().dac, (std::array<Rgb, 16>{}));
+	EXPECT_EQ(frames.back().pixels[0], (Rgb{0, 0, 0}));
 }
 
 TEST_F(GreyFadeTest, HoldIsOneBiosWaitOfThirtyTimes65536Microseconds)

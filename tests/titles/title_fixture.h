@@ -7,10 +7,43 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace titles {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// What a frame showed: when it was formed, its size, the 16 DAC entries the
+// title screens use, and the picture's two top-left pixels.
+struct ShownFrame {
+	platform::EmuTime time;
+	std::uint64_t number;
+	int width;
+	std::array<Rgb, 16> dac;
+	std::array<Rgb, 2> pixels;
+};
+
+// Records what every frame showed.
+
+struct FrameRecorder : platform::FrameSink {
+	platform::Vga* vga = nullptr;
+	std::vector<ShownFrame> frames;
+	void OnFrame(const platform::Frame& frame) override
+	{
+		ShownFrame shown{frame.time, frame.number, frame.width, {}, {}};
+		for (int i = 0; i < 16; ++i) {
+			const std::uint8_t* entry = vga->DacEntry(i);
+			shown.dac[i] = {entry[0], entry[1], entry[2]};
+		}
+		for (int c = 0; c < 6; ++c) {
+			shown.pixels[c / 3][c % 3] = frame.rgb[c];
+		}
+		frames.push_back(shown);
+	}
+};
 
 // A fresh PC with the title screens over shared data on the heap, so that
 // a read past the font reaches memory the sanitizer guards.
