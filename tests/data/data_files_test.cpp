@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -126,4 +128,35 @@ TEST(Module, IsAFourChannelMkModuleWithinThePatternLimit)
 		}
 		ASSERT_TRUE(period == 0 || (period >= 113 && period <= 856)) << "cell at " << at;
 	}
+}
+
+TEST(Module, LoopedSamplesHaveNoOffsetAndWrapWithoutAStep)
+{
+	const auto m = ReadBytes(DataPath("003"));
+	ASSERT_GE(m.size(), 1084u);
+	const int patterns = *std::max_element(m.begin() + 952, m.begin() + 1080) + 1;
+	std::size_t at = 1084u + static_cast<std::size_t>(patterns) * 1024u;
+	int looped = 0;
+	for (int s = 0; s < 31; ++s) {
+		const std::size_t record = 20 + 30 * static_cast<std::size_t>(s);
+		const unsigned length = Word(m, record + 22) * 2, loopStart = Word(m, record + 26) * 2,
+		               loopLength = Word(m, record + 28) * 2;
+		ASSERT_LE(at + length, m.size());
+		if (length > 4 && loopLength > 2) {
+			++looped;
+			auto value = [&](unsigned i) { return static_cast<int>(static_cast<std::int8_t>(m[at + i])); };
+			double sum = 0;
+			int largestStep = 0;
+			for (unsigned i = loopStart; i < loopStart + loopLength; ++i) {
+				sum += value(i);
+				if (i + 1 < loopStart + loopLength)
+					largestStep = std::max(largestStep, std::abs(value(i + 1) - value(i)));
+			}
+			EXPECT_LT(std::fabs(sum / loopLength), 128 * 0.02) << "sample " << s + 1 << " has an offset";
+			const int wrap = std::abs(value(loopStart) - value(loopStart + loopLength - 1));
+			EXPECT_LE(wrap, largestStep) << "sample " << s + 1 << " steps at its loop";
+		}
+		at += length;
+	}
+	EXPECT_GT(looped, 0);
 }

@@ -137,20 +137,16 @@ private:
 			Track track;
 			std::copy(rows.begin(), rows.end(), track.begin());
 			tracks_[w[1]] = track;
-		} else if (w[0] == "echo" && w.size() == 5) {
-			const Track& source = Find(w[2]);
-			const int shift = std::stoi(w[3]), volume = std::stoi(w[4]);
-			Track track{};
-			for (int r = 0; r + shift < 64; ++r) {
-				Cell c = source[static_cast<std::size_t>(r)];
-				if (c.period != 0 && c.sample != 0) {
+		} else if (w[0] == "level" && w.size() == 4) {
+			const int volume = std::stoi(w[3]);
+			if (volume < 0 || volume > 64)
+				throw Fault{"volume outside 0..64"};
+			Track track = Find(w[2]);
+			for (Cell& c : track) {
+				if (c.period != 0 && c.sample != 0 && c.effect == 0 && c.param == 0) {
 					c.effect = 0xC;
 					c.param = volume;
-				} else if (c.effect == 0xA || c.effect == 0x6 || c.effect == 0x5) {
-					c.effect = 0;
-					c.param = 0;
 				}
-				track[static_cast<std::size_t>(r + shift)] = c;
 			}
 			tracks_[w[1]] = track;
 		} else if (w[0] == "pattern" && w.size() == 6) {

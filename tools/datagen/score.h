@@ -10,7 +10,8 @@
 //                                      or, without parameters, as NAME
 //   track NAME [SAMPLE]                tokens on the following lines up to "end", 64 rows;
 //                                      notes without ":sample" use SAMPLE
-//   echo NAME SOURCE ROWS VOLUME       SOURCE delayed by ROWS rows, notes at set volume
+//   level NAME SOURCE VOLUME           SOURCE with its notes that carry no effect set to
+//                                      VOLUME (0..64, decimal)
 //   pattern NAME T0 T1 T2 T3           one pattern from four tracks ("-" for silence)
 //   order NAME ...                     appended to the order list
 //   restart N                          restart position

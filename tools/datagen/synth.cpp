@@ -6,9 +6,11 @@
 namespace datagen {
 namespace {
 
-// Drums are made at the rate of note C-3 (period 214), tones at the rate of C-2 (period 428);
-// a tone of f Hz at 8363 Hz then sounds at f when played at C-2.
+// Drums are made at the rate of note C-3 (period 214), cymbals at the rate of B-3 (period
+// 113, the highest note) so that they reach up to 15 kHz, tones at the rate of C-2 (period
+// 428); a tone of f Hz at 8363 Hz then sounds at f when played at C-2.
 constexpr double DrumRate = 16726.0;
+constexpr double CymbalRate = 3579364.0 / 113.0;
 constexpr double ToneRate = 8363.0;
 constexpr double Pi = 3.14159265358979323846;
 
@@ -86,12 +88,14 @@ Instrument Snare()
 	return {ToBytes(w), 0, 0};
 }
 
-Instrument Hat(double seconds, double decay, std::uint32_t seed)
+// High-passed noise with an exponential decay of time constant `seconds`.
+Instrument Cymbal(double length, double decaySeconds, std::uint32_t seed)
 {
 	std::vector<double> w;
 	Noise noise{seed};
+	const double decay = std::exp(-1.0 / (decaySeconds * CymbalRate));
 	double amp = 1.0, a = 0, b = 0;
-	const int n = static_cast<int>(DrumRate * seconds);
+	const int n = static_cast<int>(CymbalRate * length);
 	for (int i = 0; i < n; ++i) {
 		const double x = noise.Next();
 		const double high = x - a; // first difference twice: a steep high pass
@@ -99,27 +103,40 @@ Instrument Hat(double seconds, double decay, std::uint32_t seed)
 		const double higher = high - b;
 		b = high;
 		amp *= decay;
-		w.push_back(higher * amp);
+		w.push_back((0.7 * higher + 0.3 * high) * amp);
 	}
 	return {ToBytes(w), 0, 0};
 }
 
-// A looped tone of `cycles` cycles in `loop` bytes, behind an attack part of `attack` bytes.
-// `voice` gives the waveform for a phase in turns and the time in seconds since the start.
+// A looped tone: an attack part of `attack` bytes, then a loop of `loop` bytes (even) that
+// holds a whole number of cycles. `voice` gives the wave for a byte index and the time in
+// seconds since the start; its filters keep state from call to call. A tone without an
+// attack is run through one loop first, so its filters are settled and the loop's last byte
+// runs on into its first without a step. The loop's mean is taken off the whole sample.
 template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, Voice voice)
 {
+	if (attack == 0) {
+		for (std::size_t i = 0; i < loop; ++i)
+			voice(i, static_cast<double>(i) / ToneRate);
+	}
 	std::vector<double> w;
 	for (std::size_t i = 0; i < attack + loop; ++i)
 		w.push_back(voice(i, static_cast<double>(i) / ToneRate));
+	double mean = 0;
+	for (std::size_t i = attack; i < attack + loop; ++i)
+		mean += w[i];
+	mean /= static_cast<double>(loop);
+	for (double& v : w)
+		v -= mean;
 	return {ToBytes(w), attack, loop};
 }
 
 Instrument Bass()
 {
-	// C-2 sounds C3 (130.81 Hz): 14 cycles in 895 bytes.
-	const double period = 895.0 / 14.0;
+	// C-2 sounds C3 (130.81 Hz): 28 cycles in 1790 bytes.
+	const double period = 1790.0 / 28.0;
 	double low = 0, low2 = 0;
-	return Tone(895 * 4, 895, [&](std::size_t i, double t) {
+	return Tone(1790 * 2, 1790, [&](std::size_t i, double t) {
 		const double ph = static_cast<double>(i) / period;
 		const double saw = 2.0 * (ph - std::floor(ph)) - 1.0;
 		const double square = (ph - std::floor(ph)) < 0.5 ? 0.6 : -0.6;
@@ -133,15 +150,17 @@ Instrument Bass()
 
 Instrument Lead()
 {
-	// C-2 sounds C4 (261.6 Hz): three pulses of 239, 240 and 241 cycles in 7672 bytes.
+	// C-2 sounds C4 (261.6 Hz): three pulses of 239, 240 and 241 cycles in 7672 bytes, their
+	// phases apart so that their edges never meet.
 	const double loop = 7672.0;
 	double smooth = 0;
 	return Tone(0, 7672, [&](std::size_t i, double) {
 		double v = 0;
 		const double cycles[3] = {239.0, 240.0, 241.0};
 		const double widths[3] = {0.30, 0.5, 0.36};
+		const double phases[3] = {0.0, 0.37, 0.71};
 		for (int o = 0; o < 3; ++o) {
-			const double ph = static_cast<double>(i) * cycles[o] / loop;
+			const double ph = static_cast<double>(i) * cycles[o] / loop + phases[o];
 			v += (ph - std::floor(ph)) < widths[o] ? 1.0 : -1.0;
 		}
 		smooth += 0.55 * (v - smooth);
@@ -151,15 +170,17 @@ Instrument Lead()
 
 Instrument Pad()
 {
-	// C-2 sounds C4: detuned saws of 238, 240 and 242 cycles in 7672 bytes, softened.
+	// C-2 sounds C4: detuned saws of 238, 240 and 242 cycles in 7672 bytes and one an octave
+	// up, softened; their phases apart so that their resets never meet.
 	const double loop = 7672.0;
 	double low = 0;
 	return Tone(0, 7672, [&](std::size_t i, double) {
 		double v = 0;
 		const double cycles[4] = {238.0, 240.0, 242.0, 480.0};
 		const double gains[4] = {0.8, 1.0, 0.8, 0.35};
+		const double phases[4] = {0.0, 0.29, 0.61, 0.13};
 		for (int o = 0; o < 4; ++o) {
-			const double ph = static_cast<double>(i) * cycles[o] / loop;
+			const double ph = static_cast<double>(i) * cycles[o] / loop + phases[o];
 			v += gains[o] * (2.0 * (ph - std::floor(ph)) - 1.0);
 		}
 		low += 0.3 * (v - low);
@@ -177,11 +198,11 @@ Instrument Synthesise(const std::string& kind)
 	else if (kind == "snare")
 		inst = Snare();
 	else if (kind == "hat")
-		inst = Hat(0.06, 0.9985, 777);
+		inst = Cymbal(0.06, 0.04, 777);
 	else if (kind == "openhat")
-		inst = Hat(0.32, 0.99975, 991);
+		inst = Cymbal(0.32, 0.24, 991);
 	else if (kind == "crash")
-		inst = Hat(1.3, 0.99988, 4242);
+		inst = Cymbal(1.3, 0.5, 4242);
 	else if (kind == "bass")
 		inst = Bass();
 	else if (kind == "lead")
