@@ -18,7 +18,7 @@ constexpr std::uint16_t ResizedProgramParagraphs = 0x46C;
 
 Show::Show(platform::Machine& pc)
     : pc_(pc), shared_(std::make_unique<shared::SharedData>()), display_(pc), player_(pc),
-      titles_(pc, display_, *shared_), reveal_(pc, display_, *shared_), object_(display_),
+      titles_(pc, display_, *shared_), reveal_(pc, display_, *shared_), object_(pc, display_),
       reader_(pc, display_, *shared_), opening_text_(titles::OpeningText), closing_text_(titles::ClosingText)
 {
 }
