@@ -15,6 +15,7 @@ inline constexpr std::uint16_t PosYFalls = 0x04;
 struct ProjectedVertex {
 	std::int16_t x;
 	std::int16_t y;
+	bool operator==(const ProjectedVertex&) const = default;
 };
 
 inline constexpr std::size_t MaxVertices = 50;
