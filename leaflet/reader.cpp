@@ -89,8 +89,10 @@ void Reader::LoadGreyRamp()
 {
 	for (int n = 31; n >= 1; --n) {
 		const auto v = static_cast<std::uint8_t>(33 + n);
-		const display::DacEntry grey{static_cast<std::uint8_t>(n), v, v, v};
-		display_.LoadDacEntries({&grey, 1});
+		display_.SetDacWriteIndex(static_cast<std::uint8_t>(n));
+		display_.WriteDacData(v);
+		display_.WriteDacData(v);
+		display_.WriteDacData(v);
 	}
 }
 
