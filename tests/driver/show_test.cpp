@@ -51,15 +51,22 @@ struct Recorder : platform::MachineObserver {
 	void OnExit(EmuTime, int code) override { exit_code = code; }
 };
 
+void HoldEscape(platform::Pc& pc, EmuTime from)
+{
+	pc.keyboard().ScheduleKey(from, FromSeconds(3600), *platform::KeyStrokeForName("esc"));
+}
+
 class ShowTest : public ::testing::Test {
 protected:
 	// Runs the show with one key pressed at `at` until it exits or, with
-	// stop_at_graphics, until its first graphics mode set.
+	// stop_at_graphics, until its first graphics mode set. ESC, pressed
+	// after that key and held, ends the leaflet at its first pass.
 	void RunShow(const char* key, double at = 0.5, bool stop_at_graphics = false)
 	{
 		pc_.SetObserver(&recorder_);
 		recorder_.stop_at_graphics = stop_at_graphics;
 		pc_.keyboard().ScheduleKey(FromSeconds(at), FromSeconds(0.1), *platform::KeyStrokeForName(key));
+		HoldEscape(pc_, FromSeconds(at + 0.2));
 		try {
 			show_.Run();
 		} catch (const platform::ProgramExit& exit) {
@@ -218,6 +225,7 @@ TEST(ShowData, ShortLongAndMissingFilesFillTheirBuffersAsFarAsTheyGo)
 	platform::Pc pc(platform::PcConfig{.current_directory = folder});
 	Show show(pc);
 	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForName("y"));
+	HoldEscape(pc, FromSeconds(0.2));
 	int code = -1;
 	try {
 		show.Run();

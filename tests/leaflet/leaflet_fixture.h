@@ -70,13 +70,12 @@ protected:
 			display_.LoadDacEntries({&white, 1});
 		}
 		shared_->HiddenPage = 0;
+		// Mid-display after a frame, as a scene's frame loop leaves it.
+		display_.WaitRetraceEnd();
 	}
 
 	// Screen pixel (x, y) of the unchained 320-wide page at offset 0.
 	std::uint8_t Pixel(int x, int y) { return pc_.vga().Plane(x % 4, static_cast<std::uint16_t>(y * 80 + x / 4)); }
-
-	// Frames formed so far: each WaitRetraceEnd from the display passes one.
-	std::uint64_t FramesFormed() { return pc_.vga().LastFrame().number; }
 
 	platform::Pc pc_;
 	display::Display display_{pc_};

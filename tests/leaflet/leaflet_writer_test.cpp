@@ -249,6 +249,11 @@ TEST_F(GlyphTest, PixelsNeedTwoLitImagePixels)
 			}
 		}
 	}
+	// The space's cell, never drawn, lit in column 0: the column behind
+	// code 111's row r if the image were read on into row r + 1.
+	for (int row = 0; row < FontRows; ++row) {
+		font[row * FontWidth] = 1;
+	}
 	display_.SetUnchained400();
 	const std::vector<std::uint8_t> text = Bytes("A\x6F%");
 	ReaderState state{.GlyphColour = 1};
