@@ -114,6 +114,8 @@ TEST(TitleRun, OpeningAndClosingRunsFadeHoldAndFadeEachScreen)
 	ModeSets mode_sets;
 	pc.SetObserver(&mode_sets);
 	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForName("n"));
+	// ESC held from then on ends the leaflet at its first pass.
+	pc.keyboard().ScheduleKey(FromSeconds(0.2), FromSeconds(3600), *platform::KeyStrokeForName("esc"));
 	try {
 		show.Run();
 	} catch (const platform::ProgramExit&) {
