@@ -37,14 +37,14 @@ template <std::size_t N> consteval std::array<std::uint8_t, N> MakeBlock(std::in
 
 const std::array<std::uint8_t, 98> OpeningText = MakeBlock<98>({
     {"Mirrorgate"},
-    {"proudly presents:"},
-    {"the invitation to", "Orbitalis 95 demo", "party Kestrath", "July 28 to 30"},
+    {"has news for you:"},
+    {"Orbitalis 95 is a", "summer demo party", "in Kestrath on", "July 28 to 30"},
 });
 
 const std::array<std::uint8_t, 216> ClosingText = MakeBlock<216>({
     {"This little", "intro", "was made for you"},
     {"by our crew:"},
-    {"Program:", "Vortigan", "Graphix:", "Pixly"},
+    {"Code by:", "Vortigan", "Pics by:", "Pixly"},
     {"Music by:", "Tonefield"},
     {"Text by:", "Ink Raccoon", "and the crew!"},
     {"Greetings to", "all sceners :)"},
