@@ -643,7 +643,7 @@ constexpr char Text[] =
     "   MUSIC ........... TONEFIELD          \001"
     "   TEXT ............ INK RACCOON        \001"
     "   TEXT FONT ....... PIXLY, VORTIGAN    \001"
-    "   TITLE FONT ...... DEJAVU SANS BOLD   \001"
+    "   TITLE FONT ...... DEJAVU SANS        \001"
     "                                        \001"
     " IT NEEDS A 386, A VGA CARD AND, FOR    \001"
     " THE MUSIC, A WAVETABLE SOUND CARD.     \001"
