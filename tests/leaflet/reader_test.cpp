@@ -163,6 +163,24 @@ TEST_F(ReaderTest, EveryCharacterLandsOnItsCellAndSettlesInColour2)
 	}
 }
 
+// The display start is written back to the leaflet page after every
+// writer call: a start moved in the middle of the writing never shows.
+TEST_F(ReaderTest, DisplayStartIsWrittenBackAfterEveryCall)
+{
+	std::vector<std::uint16_t> starts;
+	on_frame_ = [&](std::uint64_t n) {
+		starts.push_back(pc_.vga().LastFrame().start_address);
+		if (n == 3) {
+			display_.SetDisplayStart(1040);
+		}
+		if (n == 20) {
+			throw platform::MachineStop("page written");
+		}
+	};
+	Run(MakeText({{FullLine, FullLine}}));
+	EXPECT_EQ(starts, std::vector<std::uint16_t>(21, 0));
+}
+
 struct WaitCase {
 	const char* what;
 	int pages;
