@@ -102,7 +102,9 @@ void Reader::WaitForKey()
 	for (int frame = 0; frame < PageWaitFrames; ++frame) {
 		display_.WaitRetraceEnd();
 		if (pc_.BiosKeyWaiting()) {
-			DiscardKeys();
+			do {
+				pc_.BiosReadKey();
+			} while (pc_.BiosKeyWaiting());
 			return;
 		}
 	}
