@@ -33,7 +33,9 @@ bool ColumnInside(std::int32_t x)
 // from + (to_bound - along_from) * (other_to - other_from) / (along_to - along_from):
 // the other coordinate where the edge crosses a bound. The two endpoints lie
 // on either side of the bound, so the divisor is never zero and the result
-// lies between the endpoints.
+// lies between the endpoints. The product is formed in 64 bits: for an edge
+// from far above to far below the screen it leaves 32 bits, and a wrapped
+// product would put the crossing off the edge.
 std::int32_t Intercept(std::int32_t bound, std::int32_t along_from, std::int32_t along_to, std::int32_t other_from,
                        std::int32_t other_to)
 {

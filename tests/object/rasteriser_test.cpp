@@ -82,6 +82,16 @@ Entries Rows(int first, int last, std::uint16_t x)
 	return entries;
 }
 
+// x = row over the rows first..last.
+Entries Diagonal(int first, int last)
+{
+	Entries entries;
+	for (int row = first; row <= last; ++row) {
+		entries[row] = static_cast<std::uint16_t>(row);
+	}
+	return entries;
+}
+
 Entries Merge(Entries a, const Entries& b)
 {
 	a.insert(b.begin(), b.end());
@@ -114,10 +124,7 @@ std::vector<FaceCase> FaceCases()
 	const Entries clipped_left = {{5, 310},  {6, 311},  {7, 311},  {8, 312},  {9, 312}, {10, 313},
 	                              {11, 313}, {12, 314}, {13, 314}, {14, 315}, {15, 315}};
 	const Entries clipped_right = Merge(Rows(7, 14, 319), {{5, 312}, {6, 316}, {15, 316}});
-	Entries diagonal;
-	for (int row = 5; row <= 11; ++row) {
-		diagonal[row] = static_cast<std::uint16_t>(row);
-	}
+	const Entries diagonal = Diagonal(5, 11);
 	return {
 	    // The level edges change nothing: rows 10 and 20 have their left x.
 	    {"square",
@@ -177,6 +184,8 @@ TEST_F(RasteriserTest, EdgesOutsideTheScreen)
 	    {"below", {10, 200}, {30, 260}, {}},
 	    {"left of the screen", {-5, 10}, {-20, 30}, Rows(10, 30, 0)},
 	    {"a point", {7, 9}, {7, 9}, {{9, 7}}},
+	    // Clipped exactly, although (199 + 32768) * 65535 leaves 32 bits.
+	    {"from far above to far below", {-32768, -32768}, {32767, 32767}, Diagonal(0, 199)},
 	};
 	for (const EdgeCase& c : cases) {
 		rasteriser_.EmptyEdgeTables();
@@ -203,6 +212,13 @@ TEST_F(RasteriserTest, FillPolygonSpansAndGaps)
 	rasteriser_.FaceColour = Colour;
 	rasteriser_.FillPolygon();
 	ExpectPicture({{50, 5, 6}, {51, 0, 319}, {52, 3, 9}, {53, 17, 17}, {54, 40, 44}, {55, 40, 41}}, "spans");
+
+	// A span inside one byte is written under LeftMasks AND RightMasks.
+	rasteriser_.EmptyEdgeTables();
+	rasteriser_.LeftEdgeTable[60] = 5;
+	rasteriser_.RightEdgeTable[60] = 6;
+	rasteriser_.FillPolygon();
+	EXPECT_EQ(pc_.vga().Registers().sr[2], 0x06);
 }
 
 TEST_F(RasteriserTest, DrawFacesEndState)
