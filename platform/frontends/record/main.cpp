@@ -3,12 +3,13 @@
 
 #include "driver/show.h"
 #include "platform/frontends/common/data_folder.h"
-#include "platform/frontends/common/output_file.h"
 #include "platform/frontends/common/key_list.h"
+#include "platform/frontends/common/output_file.h"
 #include "platform/output/event_log.h"
 #include "platform/output/frame_log.h"
 #include "platform/output/json_lines.h"
 #include "platform/output/png_writer.h"
+#include "platform/output/video_writer.h"
 #include "platform/output/wav_writer.h"
 #include "platform/pc.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,10 @@ constexpr int kExitStopped = 3;
 // How long the recording goes on after the show has ended.
 constexpr EmuTime kAfterExit = platform::kPicosPerSecond;
 
+// The length of a recording of the whole show with the default keys, for the
+// progress bar.
+constexpr EmuTime kExpectedShowLength = 800 * platform::kPicosPerSecond;
+
 constexpr const char* kUsage = "usage: qolm-record [options]\n"
                                "Runs the show headless in emulated time, as fast as the host computes it.\n"
                                "  --data DIR          folder that stands for the show's current directory\n"
@@ -52,8 +58,12 @@ constexpr const char* kUsage = "usage: qolm-record [options]\n"
                                "  --png DIR           with --png-at T1,T2,...: for each time, the last frame\n"
                                "                      formed at or before it, as DIR/frame-T.png\n"
                                "  --audio FILE.wav    the sound card's output, 48000 Hz stereo 16-bit\n"
+                               "  --video FILE.mp4    pictures and sound as H.264 and AAC, each frame for\n"
+                               "                      its own duration, scaled to 4:3 with sharp pixels\n"
+                               "  --size WxH          the video's size, even numbers (default: 1440x1080)\n"
+                               "  --crf N             the video's quality, 0 (lossless) to 51 (default: 18)\n"
                                "  --help              show this text\n"
-    "The recording goes on for a second after the show ends, on its last screen.\n"
+                               "The recording goes on for a second after the show ends, on its last screen.\n"
                                "Exit code: the show's; 2 for a usage error; 3 when the show waits for a key\n"
                                "that no scripted key will answer.\n";
 
@@ -70,14 +80,43 @@ struct Options {
 	std::string png_dir;
 	std::vector<double> png_at;
 	std::string audio;
+	std::string video;
+	platform::VideoSettings video_settings;
 	bool help = false;
 };
+
+// Whole decimal number from `low` to `high`.
+int ParseWhole(std::string_view text, int low, int high, const std::string& what)
+{
+	int value = 0;
+	const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+	if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+		throw UsageError(what + " \"" + std::string(text) + "\" is not a whole number from " + std::to_string(low) +
+		                 " to " + std::to_string(high));
+	}
+	return value;
+}
+
+// WxH, both even (the colour planes are halved), at least 16 and at most 8192.
+void ParseSize(const std::string& text, platform::VideoSettings& settings)
+{
+	const std::size_t x = text.find('x');
+	if (x == std::string::npos) {
+		throw UsageError("--size \"" + text + "\" is not WIDTHxHEIGHT (such as 1440x1080)");
+	}
+	settings.width = ParseWhole(std::string_view(text).substr(0, x), 16, 8192, "--size width");
+	settings.height = ParseWhole(std::string_view(text).substr(x + 1), 16, 8192, "--size height");
+	if (settings.width % 2 != 0 || settings.height % 2 != 0) {
+		throw UsageError("--size " + text + ": width and height must be even");
+	}
+}
 
 Options ParseOptions(int argc, char** argv)
 {
 	Options options;
 	std::string keys = "y@0";
 	bool have_data = false;
+	bool have_video_setting = false;
 	for (int i = 1; i < argc; ++i) {
 		std::string arg = argv[i];
 		std::optional<std::string> inline_value;
@@ -116,6 +155,14 @@ Options ParseOptions(int argc, char** argv)
 				options.png_at = frontends::ParseSecondsList(value(), "--png-at time");
 			} else if (arg == "--audio") {
 				options.audio = value();
+			} else if (arg == "--video") {
+				options.video = value();
+			} else if (arg == "--size") {
+				ParseSize(value(), options.video_settings);
+				have_video_setting = true;
+			} else if (arg == "--crf") {
+				options.video_settings.crf = ParseWhole(value(), 0, 51, "--crf");
+				have_video_setting = true;
 			} else if (!arg.empty() && arg[0] == '-') {
 				throw UsageError("unknown option " + arg);
 			} else {
@@ -136,6 +183,9 @@ Options ParseOptions(int argc, char** argv)
 	if (options.png_dir.empty() != options.png_at.empty()) {
 		throw UsageError("--png DIR and --png-at T1,T2,... go together");
 	}
+	if (have_video_setting && options.video.empty()) {
+		throw UsageError("--size and --crf go with --video FILE.mp4");
+	}
 	if (have_data) {
 		std::error_code error;
 		if (!fs::is_directory(options.data, error)) {
@@ -154,12 +204,12 @@ std::string TimeName(double seconds)
 	return "frame-" + std::string(text, result.ptr) + ".png";
 }
 
-// The frames of the run: the frame log, the pictures asked for, and the
-// progress line.
+// The frames of the run: the frame log, the pictures asked for, the video,
+// and the count for the progress line.
 class RecordFrames : public platform::FrameSink {
 public:
-	RecordFrames(std::ostream* log, fs::path png_dir, const std::vector<double>& png_at)
-	    : log_(log), png_dir_(std::move(png_dir))
+	RecordFrames(std::ostream* log, fs::path png_dir, const std::vector<double>& png_at, platform::FrameSink* video)
+	    : log_(log), png_dir_(std::move(png_dir)), video_(video)
 	{
 		for (const double t : png_at) {
 			shots_.push_back(Shot{platform::FromSeconds(t), png_dir_ / TimeName(t)});
@@ -172,6 +222,9 @@ public:
 		++frames_;
 		if (log_) {
 			*log_ << platform::FrameLogLine(frame) << '\n';
+		}
+		if (video_) {
+			video_->OnFrame(frame);
 		}
 		// A frame after a shot's time means the held one was the last at or before it.
 		while (next_shot_ < shots_.size() && frame.time > shots_[next_shot_].at) {
@@ -216,12 +269,30 @@ private:
 
 	std::ostream* log_;
 	fs::path png_dir_;
+	platform::FrameSink* video_;
 	std::vector<Shot> shots_;
 	std::size_t next_shot_ = 0;
 	platform::Frame held_;
 	bool have_held_ = false;
 	bool warned_ = false;
 	std::uint64_t frames_ = 0;
+};
+
+// The card's output to each sound file of the run.
+class AudioOutputs : public platform::AudioSink {
+public:
+	void Add(platform::AudioSink* sink) { sinks_.push_back(sink); }
+	bool empty() const { return sinks_.empty(); }
+
+	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override
+	{
+		for (platform::AudioSink* sink : sinks_) {
+			sink->OnAudio(stereo, frames, rate_hz);
+		}
+	}
+
+private:
+	std::vector<platform::AudioSink*> sinks_;
 };
 
 // A timed device on the PC's clock that stops the run at --until and, on a
@@ -253,20 +324,26 @@ public:
 		}
 	}
 
+	// Emulated time done of the expected length (--until, else the show's),
+	// the speed, and the host time left at that speed.
 	void ShowProgress(EmuTime at)
 	{
 		const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 		const double emulated = platform::ToSeconds(at);
-		char line[160];
-		int n = std::snprintf(line, sizeof line, "\r%8.2f s emulated  %7llu frames  %5.1fx real time", emulated,
-		                      static_cast<unsigned long long>(frames_.frames()), host > 0 ? emulated / host : 0.0);
-		if (until_ && *until_ > 0 && n > 0) {
-			const double done = std::min(1.0, emulated / platform::ToSeconds(*until_));
-			constexpr int kBar = 24;
-			const int filled = static_cast<int>(done * kBar);
-			std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "  [%.*s%*s] %3d%%", filled,
-			              "########################", kBar - filled, "", static_cast<int>(done * 100));
+		const double length = platform::ToSeconds(until_.value_or(kExpectedShowLength));
+		const double speed = host > 0 ? emulated / host : 0.0;
+		const double done = length > 0 ? std::min(1.0, emulated / length) : 1.0;
+		constexpr int kBar = 24;
+		const int filled = static_cast<int>(done * kBar);
+		char left[32] = "";
+		if (speed > 0 && emulated < length) {
+			const auto seconds = static_cast<long>((length - emulated) / speed + 0.5);
+			std::snprintf(left, sizeof left, "  %ld:%02ld left", seconds / 60, seconds % 60);
 		}
+		char line[160];
+		std::snprintf(line, sizeof line, "\r%7.1f of %.0f s [%.*s%*s] %3d%%  %7llu frames  %5.1fx real time%s\033[K",
+		              emulated, length, filled, "########################", kBar - filled, "",
+		              static_cast<int>(done * 100), static_cast<unsigned long long>(frames_.frames()), speed, left);
 		std::fputs(line, stderr);
 		std::fflush(stderr);
 		shown_ = true;
@@ -290,6 +367,17 @@ private:
 	bool shown_ = false;
 };
 
+// The video's temporary file, removed when the recording is interrupted.
+char g_partial_video[4096];
+
+extern "C" void OnInterrupt(int signal)
+{
+	if (g_partial_video[0] != '\0') {
+		unlink(g_partial_video);
+	}
+	_exit(128 + signal);
+}
+
 int Record(const Options& options)
 {
 	const auto frame_log = frontends::OpenOutput(options.frame_log);
@@ -305,6 +393,24 @@ int Record(const Options& options)
 	if (!options.audio.empty()) {
 		wav = std::make_unique<platform::WavWriter>(options.audio);
 	}
+	std::unique_ptr<platform::VideoWriter> video;
+	if (!options.video.empty()) {
+		video = std::make_unique<platform::VideoWriter>(options.video, options.video_settings);
+		const std::string partial = video->temporary_path().string();
+		if (partial.size() < sizeof g_partial_video) {
+			partial.copy(g_partial_video, partial.size());
+			g_partial_video[partial.size()] = '\0';
+		}
+		std::signal(SIGINT, OnInterrupt);
+		std::signal(SIGTERM, OnInterrupt);
+	}
+	AudioOutputs sound;
+	for (platform::AudioSink* sink :
+	     {static_cast<platform::AudioSink*>(wav.get()), static_cast<platform::AudioSink*>(video.get())}) {
+		if (sink) {
+			sound.Add(sink);
+		}
+	}
 
 	if (const std::string warning = frontends::MissingDataWarning(options.data); !warning.empty()) {
 		std::fprintf(stderr, "qolm-record: %s\n", warning.c_str());
@@ -312,7 +418,7 @@ int Record(const Options& options)
 	platform::PcConfig config;
 	config.current_directory = options.data;
 	platform::Pc pc(config);
-	RecordFrames frames(frame_log.get(), options.png_dir, options.png_at);
+	RecordFrames frames(frame_log.get(), options.png_dir, options.png_at, video.get());
 	std::optional<EmuTime> until;
 	if (options.until) {
 		until = platform::FromSeconds(*options.until);
@@ -324,8 +430,8 @@ int Record(const Options& options)
 		pc.SetObserver(&*event_log);
 	}
 	pc.vga().SetFrameSink(&frames);
-	if (wav) {
-		pc.gf1().SetAudioSink(wav.get());
+	if (!sound.empty()) {
+		pc.gf1().SetAudioSink(&sound);
 	}
 	if (until || isatty(STDERR_FILENO)) {
 		pc.clock().Attach(&watch);
@@ -359,6 +465,10 @@ int Record(const Options& options)
 	frames.Finish();
 	if (wav) {
 		wav->Finish();
+	}
+	if (video) {
+		video->Finish(pc.Now());
+		g_partial_video[0] = '\0';
 	}
 	for (std::ofstream* stream : {frame_log.get(), event_log_file.get()}) {
 		if (stream) {

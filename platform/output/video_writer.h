@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/core/sinks.h"
+#include "platform/output/resampler.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwrContext;
+struct SwsContext;
+
+namespace platform {
+
+struct VideoSettings {
+	int width = 1440;  // even
+	int height = 1080; // even
+	int crf = 18;      // x264's constant quality, 0 (lossless) to 51
+};
+
+// Encodes the show to an MP4 file: H.264 pictures and AAC sound at 48,000 Hz
+// stereo, through FFmpeg's libraries.
+//
+// Pictures are scaled to a 4:3 rectangle of the output size with sharp
+// pixels: enlarged by whole pixels, then smoothed down the small rest of the
+// way, as the window does. Each frame is shown from the instant it was
+// formed until the next one (variable frame rate in a 90 kHz time base), so
+// the 60 and 70 Hz modes both keep their own timing. The sound is
+// resampled from the card's rate as the WAV writer does; sample n is emulated
+// time n / 48000 s, so picture and sound share one clock.
+//
+// The file is written under a temporary name beside the final one and gets
+// its final name only when Finish() succeeds; otherwise it is removed.
+class VideoWriter : public FrameSink, public AudioSink {
+public:
+	static constexpr int kAudioRate = 48000;
+	static constexpr int kTimeBase = 90000; // video ticks per second
+
+	// Throws std::runtime_error when an encoder cannot be opened or the file
+	// cannot be created.
+	VideoWriter(const std::filesystem::path& path, const VideoSettings& settings);
+	~VideoWriter() override;
+	VideoWriter(const VideoWriter&) = delete;
+	VideoWriter& operator=(const VideoWriter&) = delete;
+
+	void OnFrame(const Frame& frame) override;
+	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
+
+	// Ends the recording at `end`: the last picture lasts until then and the
+	// sound is cut or filled with silence to end there too. Then the file
+	// gets its final name. Throws std::runtime_error when writing failed.
+	void Finish(EmuTime end);
+
+	const std::filesystem::path& temporary_path() const { return temporary_; }
+
+private:
+	void OpenVideoEncoder(const VideoSettings& settings);
+	void OpenAudioEncoder();
+	void Enlarge(const Frame& frame);
+	void ConvertPicture(const Frame& frame);
+	void SendPicture(std::int64_t next_pts);
+	void EncodeSound(bool to_the_end);
+	void Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+	[[noreturn]] void Fail(const char* what, int error) const;
+	[[noreturn]] void FailWrite(int error) const;
+	void Close();
+
+	std::filesystem::path final_;
+	std::filesystem::path temporary_;
+	AVFormatContext* format_ = nullptr;
+	AVCodecContext* video_ = nullptr;
+	AVCodecContext* audio_ = nullptr;
+	AVStream* video_stream_ = nullptr;
+	AVStream* audio_stream_ = nullptr;
+	AVFrame* picture_ = nullptr;
+	AVFrame* sound_ = nullptr;
+	AVPacket* packet_ = nullptr;
+	SwsContext* scaler_ = nullptr;
+	SwrContext* converter_ = nullptr;
+	bool finished_ = false;
+
+	// The picture waiting to be encoded until the next frame gives its
+	// duration, and what it was made from.
+	bool picture_held_ = false;
+	std::int64_t held_pts_ = 0;
+	int source_width_ = 0;
+	int source_height_ = 0;
+	std::vector<std::uint8_t> source_rgb_;
+	std::vector<std::uint8_t> enlarged_;
+	int enlarged_width_ = 0;
+	int enlarged_height_ = 0;
+	std::map<std::int64_t, std::int64_t> durations_; // by pts, until the packet comes out
+
+	StereoResampler resampler_;
+	std::vector<std::int16_t> pcm_; // resampled, not yet encoded
+	std::int64_t samples_sent_ = 0;
+};
+
+} // namespace platform
