@@ -26,7 +26,7 @@ namespace {
 // x264's speed and thread count are fixed, so the same show gives the same
 // file on any host.
 constexpr const char* kPreset = "veryfast";
-constexpr const char* kThreads = "2";
+constexpr const char* kThreads = "4";
 constexpr std::int64_t kAudioBitRate = 192000;
 // Nominal rate for the encoder's rate control; the timestamps are exact.
 constexpr AVRational kNominalRate{70, 1};

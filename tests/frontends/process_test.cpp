@@ -47,7 +47,10 @@ TEST(RecordProcessTest, UsageErrorsExitWith2AndSayWhat)
 	for (const Case& c :
 	     {Case{"--keys y@", "--keys"}, Case{"--bogus", "unknown option --bogus"},
 	      Case{"--until", "--until needs a value"}, Case{"--until soon", "--until"}, Case{"--png out", "go together"},
-	      Case{"--data /nonexistent/folder", "no folder"}, Case{"stray", "unexpected argument"}}) {
+	      Case{"--data /nonexistent/folder", "no folder"}, Case{"stray", "unexpected argument"},
+	      Case{"--video v.mp4 --size 1441x1080", "must be even"}, Case{"--video v.mp4 --size 1440", "WIDTHxHEIGHT"},
+	      Case{"--video v.mp4 --size 8x8", "from 16 to 8192"}, Case{"--video v.mp4 --crf 52", "--crf"},
+	      Case{"--crf 20", "go with --video"}}) {
 		SCOPED_TRACE(c.arguments);
 		const Result result = RunProgram("qolm-record " + c.arguments);
 		EXPECT_EQ(result.code, 2);

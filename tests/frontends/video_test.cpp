@@ -1,0 +1,247 @@
+// qolm-record --video as a user runs it, the file read back with Debian's
+// ffprobe and ffmpeg.
+
+#include "tests/support/temp_path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRecord = std::string(QOLM_BIN_DIR) + "/qolm-record --data " + QOLM_DATA_DIR;
+
+// Standard output of a shell command; the test fails when it does.
+std::string Capture(const std::string& command)
+{
+	std::string out;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (!pipe) {
+		ADD_FAILURE() << "cannot run " << command;
+		return out;
+	}
+	char buffer[65536];
+	for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+		out.append(buffer, n);
+	}
+	const int status = pclose(pipe);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+	return out;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	for (std::string line; std::getline(in, line);) {
+		if (!line.empty()) {
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+struct LoggedFrame {
+	double t = 0;
+	int width = 0;
+	int height = 0;
+};
+
+// The frame log's lines, read by their fixed layout.
+std::vector<LoggedFrame> ReadFrameLog(const fs::path& path)
+{
+	std::vector<LoggedFrame> frames;
+	std::ifstream in(path);
+	for (std::string line; std::getline(in, line);) {
+		LoggedFrame frame;
+		unsigned long long number = 0;
+		EXPECT_EQ(std::sscanf(line.c_str(), "{\"frame\": %llu, \"t\": %lf, \"width\": %d, \"height\": %d", &number,
+		                      &frame.t, &frame.width, &frame.height),
+		          4)
+		    << line;
+		frames.push_back(frame);
+	}
+	return frames;
+}
+
+// "key=value" lines of one ffprobe section.
+std::map<std::string, std::string> StreamFields(const fs::path& video, const char* stream)
+{
+	std::map<std::string, std::string> fields;
+	for (const std::string& line :
+	     Lines(Capture(std::string("ffprobe -v error -select_streams ") + stream +
+	                   " -show_entries stream=codec_name,start_time,duration -of default=noprint_wrappers=1 " +
+	                   video.string()))) {
+		const std::size_t eq = line.find('=');
+		fields[line.substr(0, eq)] = line.substr(eq + 1);
+	}
+	return fields;
+}
+
+struct Picture {
+	int width = 0;
+	int height = 0;
+	std::string rgb;
+	int At(int x, int y, int c) const
+	{
+		return static_cast<unsigned char>(rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]);
+	}
+};
+
+// Decoded picture number `n` of the video, RGB24.
+Picture VideoPicture(const fs::path& video, std::size_t n)
+{
+	Picture picture{1440, 1080, {}};
+	picture.rgb = Capture("ffmpeg -v error -i " + video.string() + " -vf 'select=eq(n\\," + std::to_string(n) +
+	                      ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+	EXPECT_EQ(picture.rgb.size(), 1440u * 1080u * 3u);
+	return picture;
+}
+
+Picture PngPicture(const fs::path& png, int width, int height)
+{
+	Picture picture{width, height, {}};
+	picture.rgb = Capture("ffmpeg -v error -i " + png.string() + " -f rawvideo -pix_fmt rgb24 -");
+	EXPECT_EQ(picture.rgb.size(), static_cast<std::size_t>(width) * height * 3);
+	return picture;
+}
+
+// From the question's text screen into the picture reveal: 720x400 text, a
+// 320x200 frame and the 320x400 reveal; with the title screens, their
+// 360x480 frames at 60 Hz come between.
+TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSound)
+{
+	const fs::path dir = test_support::TempPath("video");
+	fs::remove_all(dir);
+	fs::create_directories(dir);
+	const fs::path video = dir / "show.mp4";
+	constexpr double kUntil = 1.5;
+	const std::string command = kRecord + " --keys y@0.5 --until 1.5 --frame-log " + (dir / "frames").string() +
+	                            " --png " + (dir / "png").string() + " --png-at 0.25,1.2 --video " + video.string();
+	ASSERT_EQ(std::system(command.c_str()), 0) << command;
+	EXPECT_FALSE(fs::exists(video.string() + ".part"));
+
+	const std::vector<LoggedFrame> log = ReadFrameLog(dir / "frames");
+	ASSERT_GT(log.size(), 60u);
+	EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.width != log[0].width; }),
+	          log.end())
+	    << "the stretch should cross a change of mode";
+
+	const auto pictures = StreamFields(video, "v");
+	const auto sound = StreamFields(video, "a");
+	EXPECT_EQ(pictures.at("codec_name"), "h264");
+	EXPECT_EQ(sound.at("codec_name"), "aac");
+	// Both streams end at the stretch's end: pictures from the first frame,
+	// sound from the start.
+	EXPECT_NEAR(std::stod(pictures.at("start_time")), log[0].t, 1.0 / 90000);
+	EXPECT_NEAR(std::stod(pictures.at("start_time")) + std::stod(pictures.at("duration")), kUntil, 1.0 / 90000);
+	EXPECT_NEAR(std::stod(sound.at("start_time")), 0.0, 1.0 / 48000);
+	EXPECT_NEAR(std::stod(sound.at("duration")), kUntil, 1.0 / 48000);
+
+	// One picture per logged frame, each at the frame's own instant.
+	std::vector<double> pts;
+	for (const std::string& line : Lines(Capture(
+	         "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " + video.string()))) {
+		pts.push_back(std::stod(line));
+	}
+	std::sort(pts.begin(), pts.end());
+	ASSERT_EQ(pts.size(), log.size());
+	for (std::size_t i = 0; i < log.size(); ++i) {
+		SCOPED_TRACE("frame " + std::to_string(i));
+		EXPECT_NEAR(pts[i], log[i].t, 0.6 / 90000);
+		if (i > 0 && log[i].width == log[i - 1].width && log[i].height == log[i - 1].height) {
+			const double rate = log[i].height == 480 ? 60.0 : 70.0;
+			EXPECT_NEAR(pts[i] - pts[i - 1], 1.0 / rate, 0.01 / rate);
+		}
+	}
+
+	// The first frame and one of the reveal look like their PNGs, each native
+	// pixel a block of the 1440x1080 picture.
+	for (const double at : {0.25, 1.2}) {
+		SCOPED_TRACE("picture at " + std::to_string(at) + " s");
+		std::size_t n = 0;
+		while (n + 1 < log.size() && log[n + 1].t <= at) {
+			++n;
+		}
+		std::ostringstream name;
+		name << "frame-" << at << ".png";
+		const Picture png = PngPicture(dir / "png" / name.str(), log[n].width, log[n].height);
+		const Picture decoded = VideoPicture(video, n);
+		if (png.rgb.empty() || decoded.rgb.size() != 1440u * 1080u * 3u) {
+			continue;
+		}
+		// 4:2:0 colour and the encoder's loss blur the reveal's dithered
+		// detail a little; a shift, a wrong colour matrix or range would not
+		// stay within this.
+		double total = 0;
+		double bias[3] = {};
+		int far_off = 0;
+		for (int y = 0; y < png.height; ++y) {
+			for (int x = 0; x < png.width; ++x) {
+				const int vx = (2 * x + 1) * decoded.width / (2 * png.width);
+				const int vy = (2 * y + 1) * decoded.height / (2 * png.height);
+				for (int c = 0; c < 3; ++c) {
+					const int difference = decoded.At(vx, vy, c) - png.At(x, y, c);
+					total += std::abs(difference);
+					bias[c] += difference;
+					far_off += std::abs(difference) > 48 ? 1 : 0;
+				}
+			}
+		}
+		const double pixels = static_cast<double>(png.width) * png.height;
+		EXPECT_LT(total / (3 * pixels), 4.5);
+		EXPECT_LT(far_off / (3 * pixels), 0.01);
+		for (const double sum : bias) {
+			EXPECT_LT(std::abs(sum / pixels), 2.5);
+		}
+	}
+}
+
+TEST(VideoRecordingTest, TheSameStretchGivesTheSameBytes)
+{
+	const fs::path first = test_support::TempPath("first.mp4");
+	const fs::path second = test_support::TempPath("second.mp4");
+	for (const fs::path& video : {first, second}) {
+		const std::string command = kRecord + " --keys y@0.3 --until 0.6 --video " + video.string();
+		ASSERT_EQ(std::system(command.c_str()), 0) << command;
+	}
+	std::ifstream a(first, std::ios::binary);
+	std::ifstream b(second, std::ios::binary);
+	const std::string bytes_a{std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>()};
+	const std::string bytes_b{std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()};
+	EXPECT_GT(bytes_a.size(), 1000u);
+	EXPECT_TRUE(bytes_a == bytes_b);
+}
+
+TEST(VideoRecordingTest, AnUnwritableOutputSaysSoInOneLineAndLeavesNoFile)
+{
+	const fs::path not_a_folder = test_support::TempPath("plain-file");
+	std::ofstream(not_a_folder) << "x";
+	const fs::path video = not_a_folder / "show.mp4";
+	const fs::path err = test_support::TempPath("stderr.txt");
+	const std::string command = kRecord + " --until 0.2 --video " + video.string() + " 2>" + err.string();
+	const int status = std::system(command.c_str());
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 1);
+	std::ifstream in(err);
+	const std::string message{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+	EXPECT_EQ(Lines(message).size(), 1u) << message;
+	EXPECT_EQ(message.rfind("qolm-record: cannot write " + video.string() + ": ", 0), 0u) << message;
+	EXPECT_FALSE(fs::exists(video));
+	EXPECT_FALSE(fs::exists(video.string() + ".part"));
+}
+
+} // namespace
