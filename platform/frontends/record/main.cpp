@@ -341,8 +341,8 @@ public:
 			std::snprintf(left, sizeof left, "  %ld:%02ld left", seconds / 60, seconds % 60);
 		}
 		char line[160];
-		std::snprintf(line, sizeof line, "\r%7.1f of %.0f s [%.*s%*s] %3d%%  %7llu frames  %5.1fx real time%s\033[K",
-		              emulated, length, filled, "########################", kBar - filled, "",
+		std::snprintf(line, sizeof line, "\r%7.1f of %s%.0f s [%.*s%*s] %3d%%  %7llu frames  %5.1fx real time%s\033[K",
+		              emulated, until_ ? "" : "~", length, filled, "########################", kBar - filled, "",
 		              static_cast<int>(done * 100), static_cast<unsigned long long>(frames_.frames()), speed, left);
 		std::fputs(line, stderr);
 		std::fflush(stderr);
