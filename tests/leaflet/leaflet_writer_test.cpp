@@ -255,16 +255,23 @@ TEST_F(GlyphTest, PixelsNeedTwoLitImagePixels)
 		font[row * FontWidth] = 1;
 	}
 	display_.SetUnchained400();
+	// A background the unlit pixels must keep: they are not stored.
+	constexpr std::uint8_t Background = 9;
+	display_.SetMapMask(0x0F);
+	for (std::uint16_t offset = 0; offset < 32000; ++offset) {
+		pc_.VideoStore8(offset, Background);
+	}
 	const std::vector<std::uint8_t> text = Bytes("A\x6F%");
 	ReaderState state{.GlyphColour = 1};
 	LeafletWriter writer(pc_, display_, state, text, font);
 	writer.PageWriter();
 	for (const RowCase& r : rows) {
 		for (int x = 0; x < 8; ++x) {
-			EXPECT_EQ(Pixel(x, r.row), r.screen[x] == '#' ? 2 : 0) << "row " << r.row << " pixel " << x;
+			EXPECT_EQ(Pixel(x, r.row), r.screen[x] == '#' ? 2 : Background) << "row " << r.row << " pixel " << x;
 			// Code 111 never sees the next cell's column: there is none.
 			const bool lit_in_last_cell = r.screen[x] == '#' && x < 7;
-			EXPECT_EQ(Pixel(8 + x, r.row), lit_in_last_cell ? 3 : 0) << "code 111 row " << r.row << " pixel " << x;
+			EXPECT_EQ(Pixel(8 + x, r.row), lit_in_last_cell ? 3 : Background)
+			    << "code 111 row " << r.row << " pixel " << x;
 		}
 	}
 }
