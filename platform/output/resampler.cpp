@@ -1,6 +1,6 @@
 #include "platform/output/resampler.h"
 
-#include <samplerate.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +12,27 @@ namespace {
 constexpr std::size_t kOutChunkFrames = 4096;
 }
 
-StereoResampler::StereoResampler(double output_rate, Quality quality) : output_rate_(output_rate)
+StereoResampler::StereoResampler(double output_rate, Quality quality) : output_rate_(output_rate), quality_(quality)
 {
-	int error = 0;
-	state_ = src_new(quality == Quality::kGood ? SRC_SINC_MEDIUM_QUALITY : SRC_SINC_FASTEST, 2, &error);
-	if (!state_) {
-		throw std::runtime_error(std::string("cannot create the resampler: ") + src_strerror(error));
-	}
 	out_buffer_.resize(kOutChunkFrames * 2);
 }
 
 StereoResampler::~StereoResampler()
 {
-	src_delete(state_);
+	soxr_delete(state_);
+}
+
+void StereoResampler::Start(double input_rate)
+{
+	const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+	const soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::kGood ? SOXR_HQ : SOXR_LQ, 0);
+	const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+	soxr_error_t error = nullptr;
+	state_ = soxr_create(input_rate, output_rate_, 2, &error, &io, &quality, &runtime);
+	if (!state_) {
+		throw std::runtime_error(std::string("cannot create the resampler: ") + (error ? error : "?"));
+	}
+	input_rate_ = input_rate;
 }
 
 void StereoResampler::Process(const std::int16_t* stereo, std::size_t frames, double input_rate,
@@ -34,57 +42,59 @@ void StereoResampler::Process(const std::int16_t* stereo, std::size_t frames, do
 		return;
 	}
 	if (input_rate != input_rate_) {
-		input_rate_ = input_rate;
-		src_set_ratio(state_, output_rate_ / input_rate_);
+		Drain(out);
+		Start(input_rate);
 	}
-	in_buffer_.resize(frames * 2);
-	src_short_to_float_array(stereo, in_buffer_.data(), static_cast<int>(frames * 2));
 	expected_frames_ += static_cast<double>(frames) * output_rate_ / input_rate_;
-	Run(in_buffer_.data(), frames, out);
+	Run(stereo, frames, out);
 }
 
 void StereoResampler::Flush(std::vector<std::int16_t>& out)
 {
-	if (input_rate_ > 0) {
-		// The filter holds back its look-ahead; silence pushes the last of
-		// the input through, and the output is cut to the input's length.
-		const auto wanted = static_cast<std::size_t>(std::llround(expected_frames_));
-		const std::size_t target = out.size() + (wanted - std::min(wanted, produced_frames_)) * 2;
-		const std::vector<float> silence(512 * 2, 0.0f);
-		for (int i = 0; i < 64 && out.size() < target; ++i) {
-			Run(silence.data(), 512, out);
-		}
-		out.resize(std::min(out.size(), target));
+	Drain(out);
+	// The output is cut to the input's length (or filled up to it).
+	const auto wanted = static_cast<std::size_t>(std::llround(expected_frames_));
+	if (produced_frames_ < wanted) {
+		out.resize(out.size() + (wanted - produced_frames_) * 2, 0);
+	} else {
+		out.resize(out.size() - std::min(out.size(), (produced_frames_ - wanted) * 2));
 	}
-	src_reset(state_);
 	input_rate_ = 0;
 	expected_frames_ = 0;
 	produced_frames_ = 0;
 }
 
-void StereoResampler::Run(const float* input, std::size_t frames, std::vector<std::int16_t>& out)
+void StereoResampler::Run(const std::int16_t* input, std::size_t frames, std::vector<std::int16_t>& out)
 {
-	SRC_DATA data{};
-	data.data_in = input;
-	data.input_frames = static_cast<long>(frames);
-	data.src_ratio = output_rate_ / input_rate_;
-	for (;;) {
-		data.data_out = out_buffer_.data();
-		data.output_frames = static_cast<long>(kOutChunkFrames);
-		if (const int error = src_process(state_, &data); error != 0) {
-			throw std::runtime_error(std::string("resampling failed: ") + src_strerror(error));
+	do {
+		std::size_t used = 0;
+		std::size_t made = 0;
+		if (const soxr_error_t error =
+		        soxr_process(state_, input, frames, &used, out_buffer_.data(), kOutChunkFrames, &made)) {
+			throw std::runtime_error(std::string("resampling failed: ") + error);
 		}
-		const std::size_t produced = static_cast<std::size_t>(data.output_frames_gen) * 2;
-		produced_frames_ += static_cast<std::size_t>(data.output_frames_gen);
-		const std::size_t old_size = out.size();
-		out.resize(old_size + produced);
-		src_float_to_short_array(out_buffer_.data(), out.data() + old_size, static_cast<int>(produced));
-		data.data_in += data.input_frames_used * 2;
-		data.input_frames -= data.input_frames_used;
-		if (data.input_frames == 0) {
-			return;
+		out.insert(out.end(), out_buffer_.begin(), out_buffer_.begin() + static_cast<std::ptrdiff_t>(made * 2));
+		produced_frames_ += made;
+		if (input) {
+			input += used * 2;
 		}
+		frames -= used;
+		if (!input && made == 0) {
+			return; // drained
+		}
+	} while (frames > 0 || !input);
+}
+
+// What the filter holds at the current rate, pushed out; the resampler then
+// starts afresh at the next rate.
+void StereoResampler::Drain(std::vector<std::int16_t>& out)
+{
+	if (!state_) {
+		return;
 	}
+	Run(nullptr, 0, out);
+	soxr_delete(state_);
+	state_ = nullptr;
 }
 
 } // namespace platform

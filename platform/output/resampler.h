@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <vector>
 
-typedef struct SRC_STATE_tag SRC_STATE;
+struct soxr;
 
 namespace platform {
 
 // Converts interleaved stereo 16-bit audio from a source rate, which may
-// change between calls, to a fixed output rate with libsamplerate. A change
-// of source rate takes effect at once, without a gap in the stream.
+// change between calls, to a fixed output rate with libsoxr. A change of
+// source rate takes effect at once, without a gap in the stream: what the
+// filter holds at the old rate is drained first.
 class StereoResampler {
 public:
+	// kGood: 20-bit quality for files; kFast: 16-bit quality with a short
+	// delay for the audio device.
 	enum class Quality { kFast, kGood };
 
 	StereoResampler(double output_rate, Quality quality);
@@ -29,15 +32,17 @@ public:
 	void Flush(std::vector<std::int16_t>& out);
 
 private:
-	void Run(const float* input, std::size_t frames, std::vector<std::int16_t>& out);
+	void Start(double input_rate);
+	void Run(const std::int16_t* input, std::size_t frames, std::vector<std::int16_t>& out);
+	void Drain(std::vector<std::int16_t>& out);
 
 	double output_rate_;
+	Quality quality_;
 	double input_rate_ = 0;
-	SRC_STATE* state_ = nullptr;
+	soxr* state_ = nullptr;
 	double expected_frames_ = 0; // output frames the input so far stands for
 	std::size_t produced_frames_ = 0;
-	std::vector<float> in_buffer_;
-	std::vector<float> out_buffer_;
+	std::vector<std::int16_t> out_buffer_;
 };
 
 } // namespace platform

@@ -398,16 +398,18 @@ void Vga::RunEvent(EmuTime at)
 {
 	// The frame just scanned, from the start address latched at the
 	// previous retrace; then the start address for the next one.
-	RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
-	last_frame_.time = at;
-	last_frame_.number = frame_count_;
-	last_frame_.start_address = latched_start_;
+	if (forms_pictures_) {
+		RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+		last_frame_.time = at;
+		last_frame_.number = frame_count_;
+		last_frame_.start_address = latched_start_;
+	}
 	latched_start_ = regs_.StartAddress();
 	++frame_count_;
 	last_retrace_dot_ = next_retrace_dot_;
 	next_retrace_dot_ += timing_.DotsPerFrame();
 	next_retrace_time_ = TimeOfDot(next_retrace_dot_);
-	if (sink_) {
+	if (sink_ && forms_pictures_) {
 		sink_->OnFrame(last_frame_);
 	}
 }

@@ -37,6 +37,9 @@ public:
 	void RunEvent(EmuTime at) override;
 
 	void SetFrameSink(FrameSink* sink);
+	// Whether retraces form pictures (the default). A machine nobody looks
+	// at (an audio-only front end) turns it off; the timing is unchanged.
+	void SetFormsPictures(bool forms) { forms_pictures_ = forms; }
 	// The last frame formed (empty before the first).
 	const Frame& LastFrame() const;
 
@@ -133,6 +136,7 @@ private:
 	Frame last_frame_;
 	std::vector<ScanLine> scan_lines_;
 	FrameSink* sink_ = nullptr;
+	bool forms_pictures_ = true;
 };
 
 } // namespace platform

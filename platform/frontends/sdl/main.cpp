@@ -2,6 +2,7 @@
 
 #include "driver/show.h"
 #include "platform/frontends/common/data_folder.h"
+#include "platform/frontends/common/real_time_pacer.h"
 #include "platform/frontends/sdl/key_codes.h"
 #include "platform/output/sdl_audio.h"
 #include "platform/pc.h"
@@ -216,45 +217,22 @@ private:
 // Why the machine was stopped from outside.
 enum class StopReason { kNone, kClosed, kInterrupted };
 
-// A timed device on the PC's clock that runs every few milliseconds of
-// emulated time: it takes the window's events (keys to the emulated
-// keyboard) and holds emulated time to the host's monotonic clock by
-// sleeping while the machine is ahead. After a host stall (a suspended
-// process, a slow moment) it re-synchronises instead of racing to catch up.
-class RealTimePacer : public platform::TimedDevice {
+// The window's events at every pacing step: keys to the emulated keyboard,
+// Alt+Enter for full screen, and closing the window or Ctrl+C to stop.
+class WindowInput {
 public:
-	static constexpr EmuTime kPeriod = 4 * platform::kPicosPerMilli;
-	static constexpr auto kMaxLag = std::chrono::milliseconds(100);
-
-	RealTimePacer(Window& window, platform::Keyboard& keyboard) : window_(window), keyboard_(keyboard) {}
+	WindowInput(Window& window, platform::Keyboard& keyboard) : window_(window), keyboard_(keyboard) {}
 
 	StopReason stop_reason() const { return stop_; }
 
-	EmuTime NextEventTime() const override { return next_; }
-
-	void RunEvent(EmuTime at) override
+	void Step()
 	{
-		next_ = at + kPeriod;
 		TakeEvents();
 		if (g_interrupted) {
 			stop_ = StopReason::kInterrupted;
 		}
 		if (stop_ != StopReason::kNone) {
 			throw platform::MachineStop("the window was closed");
-		}
-		const HostClock::time_point now = HostClock::now();
-		if (!synchronised_) {
-			origin_host_ = now;
-			origin_emu_ = at;
-			synchronised_ = true;
-			return;
-		}
-		const auto due = origin_host_ + std::chrono::nanoseconds((at - origin_emu_) / 1000);
-		if (due > now) {
-			std::this_thread::sleep_until(due);
-		} else if (now - due > kMaxLag) {
-			origin_host_ = now;
-			origin_emu_ = at;
 		}
 	}
 
@@ -312,10 +290,6 @@ private:
 
 	Window& window_;
 	platform::Keyboard& keyboard_;
-	EmuTime next_ = 0;
-	bool synchronised_ = false;
-	HostClock::time_point origin_host_;
-	EmuTime origin_emu_ = 0;
 	StopReason stop_ = StopReason::kNone;
 	bool swallowed_enter_ = false;
 };
@@ -332,7 +306,8 @@ int RunShow()
 
 	Window window;
 	platform::SdlAudioOut audio;
-	RealTimePacer pacer(window, pc.keyboard());
+	WindowInput input(window, pc.keyboard());
+	frontends::RealTimePacer pacer([&input](EmuTime) { input.Step(); });
 	pc.vga().SetFrameSink(&window);
 	pc.gf1().SetAudioSink(&audio);
 	pc.keyboard().SetLive(true);
@@ -345,7 +320,7 @@ int RunShow()
 		return exit.code;
 	} catch (const platform::MachineStop&) {
 		pc.EndTerminalLine();
-		return pacer.stop_reason() == StopReason::kInterrupted ? kExitInterrupted : 0;
+		return input.stop_reason() == StopReason::kInterrupted ? kExitInterrupted : 0;
 	}
 	return 0;
 }
