@@ -24,7 +24,9 @@ StereoResampler::~StereoResampler()
 
 void StereoResampler::Start(double input_rate)
 {
-	const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+	// No dither: the output is a pure function of the input.
+	soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+	io.flags |= SOXR_NO_DITHER;
 	const soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::kGood ? SOXR_HQ : SOXR_LQ, 0);
 	const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
 	soxr_error_t error = nullptr;
