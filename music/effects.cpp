@@ -23,7 +23,9 @@ void Player::TickZeroEffect(ChannelRecord& channel)
 	case 0x9: // sample offset
 		SampleOffset(channel);
 		break;
-	case 0xB: // position jump
+	case 0xB: // position jump: the row ends the pattern, the song goes on at order xx
+		Row = RowsPerPattern - 1;
+		OrderPosition = channel.param;
 		break;
 	case 0xC: // set volume
 		channel.volume = std::min<std::uint16_t>(channel.param, 63);
@@ -46,6 +48,7 @@ void Player::TickZeroEffect(ChannelRecord& channel)
 		}
 		break;
 	case 0xF: // speed or tempo
+		SpeedOrTempo(channel);
 		break;
 	default: // 1, 2, 5, 6, A act on later ticks; 7 and 8 not at all
 		break;
@@ -105,6 +108,21 @@ void Player::PatternBreak(const ChannelRecord& channel)
 	Row = RowsPerPattern - 1;
 	const std::uint8_t v = channel.param >= 0x64 ? 0x63 : channel.param;
 	BreakRow = static_cast<std::uint16_t>((v >> 4) * 10 + (v & 0x0F));
+}
+
+// 1..31 ticks a row, from this row on; 32..255 a tempo of 2xx/5 ticks a
+// second; 0 nothing.
+void Player::SpeedOrTempo(const ChannelRecord& channel)
+{
+	if (channel.param == 0) {
+		return;
+	}
+	if (channel.param < 32) {
+		Speed = channel.param;
+		SpeedCounter = channel.param;
+	} else {
+		TickIncrement = TickIncrementFor(2u * channel.param / 5);
+	}
 }
 
 // The arpeggio's three periods from the channel's note: base, +x and +y

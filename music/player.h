@@ -123,6 +123,7 @@ private:
 	void ArpeggioSetUp(ChannelRecord& channel);
 	void SampleOffset(ChannelRecord& channel);
 	void PatternBreak(const ChannelRecord& channel);
+	void SpeedOrTempo(const ChannelRecord& channel);
 
 	// voice_programming.cpp
 	void RampDownPhase();

@@ -159,7 +159,8 @@ TEST(ModplayProcess, ATruncatedModulePlaysWithAWarning)
 {
 	const fs::path cut = test_support::TempPath("cut.mod");
 	OnsetFixture().Write(cut, 1084 + 1024 + 10);
-	const Result result = RunModplay("--seconds 1 --wav " + Quoted(test_support::TempPath("out.wav")) + " " + Quoted(cut));
+	const Result result =
+	    RunModplay("--seconds 1 --wav " + Quoted(test_support::TempPath("out.wav")) + " " + Quoted(cut));
 	EXPECT_EQ(result.code, 0);
 	EXPECT_NE(result.err.find("ends before the data its header promises"), std::string::npos) << result.err;
 }
@@ -173,8 +174,7 @@ TEST(ModplayProcess, RendersOnceThroughTheSongTheSameEveryTime)
 	const fs::path second = test_support::TempPath("second.wav");
 	const Result result = RunModplay("--wav " + Quoted(first) + " " + Quoted(module));
 	ASSERT_EQ(result.code, 0) << result.err;
-	EXPECT_NE(result.out.find("format M.K., 4 channels, 1 patterns, song length 1"), std::string::npos)
-	    << result.out;
+	EXPECT_NE(result.out.find("format M.K., 4 channels, 1 patterns, song length 1"), std::string::npos) << result.out;
 	ASSERT_EQ(RunModplay("--wav " + Quoted(second) + " " + Quoted(module)).code, 0);
 	EXPECT_TRUE(ReadText(first) == ReadText(second)) << "the two renders differ";
 	// 64 rows of 120 interrupts after the first 21: the song would start
@@ -199,7 +199,8 @@ TEST(ModplayProcess, NoteOnsetsMatchAnotherPlayer)
 	OnsetFixture().Write(module);
 	const fs::path ours = test_support::TempPath("ours.wav");
 	ASSERT_EQ(RunModplay("--wav " + Quoted(ours) + " " + Quoted(module)).code, 0);
-	const Result theirs_run = RunCommand("openmpt123", "--render --samplerate 48000 --no-float --force -q " + Quoted(module));
+	const Result theirs_run =
+	    RunCommand("openmpt123", "--render --samplerate 48000 --no-float --force -q " + Quoted(module));
 	ASSERT_EQ(theirs_run.code, 0) << theirs_run.err;
 	const Wav a = ReadWav(ours);
 	const Wav b = ReadWav(module.string() + ".wav");

@@ -6,6 +6,7 @@
 #include "music/player.h"
 #include "platform/pc.h"
 #include "tests/music/fixture_module.h"
+#include "tests/support/logging_machine.h"
 #include "tests/support/temp_path.h"
 
 #include <cstdint>
@@ -13,104 +14,8 @@
 
 namespace music_test {
 
-struct PortAccess {
-	platform::EmuTime time;
-	std::uint16_t port;
-	std::uint16_t value;
-	bool write;
-	bool wide;
-};
-
-// The PC as the player sees it, passing everything on to the real one and
-// keeping a log of port accesses and of DOS opens and closes.
-class LoggingMachine : public platform::Machine {
-public:
-	explicit LoggingMachine(platform::Pc& pc) : pc_(pc) {}
-
-	std::vector<PortAccess> log;
-	int opens = 0;
-	int closes = 0;
-
-	void Out8(std::uint16_t port, std::uint8_t value) override
-	{
-		log.push_back({pc_.Now(), port, value, true, false});
-		pc_.Out8(port, value);
-	}
-	void Out16(std::uint16_t port, std::uint16_t value) override
-	{
-		log.push_back({pc_.Now(), port, value, true, true});
-		pc_.Out16(port, value);
-	}
-	std::uint8_t In8(std::uint16_t port) override
-	{
-		const std::uint8_t value = pc_.In8(port);
-		log.push_back({pc_.Now(), port, value, false, false});
-		return value;
-	}
-	std::uint16_t In16(std::uint16_t port) override
-	{
-		const std::uint16_t value = pc_.In16(port);
-		log.push_back({pc_.Now(), port, value, false, true});
-		return value;
-	}
-	std::uint8_t PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected) override
-	{
-		return pc_.PollUntil(port, mask, expected);
-	}
-	void VideoStore8(std::uint16_t offset, std::uint8_t value) override { pc_.VideoStore8(offset, value); }
-	void VideoStore16(std::uint16_t offset, std::uint16_t value) override { pc_.VideoStore16(offset, value); }
-	void VideoStore32(std::uint16_t offset, std::uint32_t value) override { pc_.VideoStore32(offset, value); }
-	std::uint8_t VideoLoad8(std::uint16_t offset) override { return pc_.VideoLoad8(offset); }
-	void DisableInterrupts() override { pc_.DisableInterrupts(); }
-	void EnableInterrupts() override { pc_.EnableInterrupts(); }
-	bool InterruptsEnabled() const override { return pc_.InterruptsEnabled(); }
-	platform::InterruptVector GetVector(std::uint8_t number) const override { return pc_.GetVector(number); }
-	void SetVector(std::uint8_t number, platform::InterruptVector vector) override { pc_.SetVector(number, vector); }
-	void BiosSetMode(std::uint8_t mode) override { pc_.BiosSetMode(mode); }
-	void BiosLoadDac(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb) override
-	{
-		pc_.BiosLoadDac(first, count, rgb);
-	}
-	void BiosWait(std::uint32_t microseconds) override { pc_.BiosWait(microseconds); }
-	bool BiosKeyWaiting() override { return pc_.BiosKeyWaiting(); }
-	std::uint16_t BiosReadKey() override { return pc_.BiosReadKey(); }
-	std::uint32_t BiosTicks() const override { return pc_.BiosTicks(); }
-	void DosPrint(const char* text) override { pc_.DosPrint(text); }
-	platform::DosResult DosOpen(const char* name, std::uint8_t access) override
-	{
-		const platform::DosResult result = pc_.DosOpen(name, access);
-		opens += result.carry ? 0 : 1;
-		return result;
-	}
-	platform::DosResult DosRead(std::uint16_t handle, void* buffer, std::uint16_t count) override
-	{
-		return pc_.DosRead(handle, buffer, count);
-	}
-	platform::DosResult DosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) override
-	{
-		return pc_.DosSeek(handle, origin, offset);
-	}
-	platform::DosResult DosClose(std::uint16_t handle) override
-	{
-		const platform::DosResult result = pc_.DosClose(handle);
-		closes += result.carry ? 0 : 1;
-		return result;
-	}
-	platform::DosResult DosAllocate(std::uint16_t paragraphs) override { return pc_.DosAllocate(paragraphs); }
-	platform::DosResult DosFree(std::uint16_t segment) override { return pc_.DosFree(segment); }
-	platform::DosResult DosResize(std::uint16_t segment, std::uint16_t paragraphs) override
-	{
-		return pc_.DosResize(segment, paragraphs);
-	}
-	std::uint16_t ProgramSegment() const override { return pc_.ProgramSegment(); }
-	std::span<std::uint8_t> Memory(std::uint16_t segment) override { return pc_.Memory(segment); }
-
-protected:
-	void DosTerminating(std::uint8_t) override {}
-
-private:
-	platform::Pc& pc_;
-};
+using test_support::LoggingMachine;
+using test_support::PortAccess;
 
 // One write to a card register: the voice selected at the time (for voice
 // registers), the index and the value (8-bit registers: the byte written).

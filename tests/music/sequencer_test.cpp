@@ -252,5 +252,52 @@ TEST(Sequencer, AfterAFailedLoadThePlayerPlaysSilence)
 	}
 }
 
+// The song-position effects: speed and tempo, position jump.
+TEST(Sequencer, SpeedTempoAndPositionJump)
+{
+	struct Tempo {
+		int param;
+		std::uint32_t ticks_per_second;
+	};
+	for (const Tempo t : {Tempo{0x7D, 50}, Tempo{0x78, 48}, Tempo{0x20, 12}, Tempo{0xFF, 102}}) {
+		FixtureModule m;
+		m.Put(0, 0, 2, Cell{0, 0, 0xF, t.param});
+		PlayerRig rig(m);
+		rig.Start();
+		RunRows(rig, 1);
+		EXPECT_EQ(rig.player.tickIncrement(), music::TickIncrementFor(t.ticks_per_second)) << t.param;
+	}
+	{
+		// F03 makes the row under way last 3 ticks; F00 changes nothing.
+		FixtureModule m;
+		m.Put(0, 0, 0, Cell{0, 0, 0xF, 0x03}).Put(0, 1, 1, Cell{0, 0, 0xF, 0x00});
+		PlayerRig rig(m);
+		rig.Start();
+		rig.RunInterrupts(21);
+		EXPECT_EQ(rig.player.Position().rowsPlayed, 1u);
+		EXPECT_EQ(rig.player.speed(), 3);
+		rig.RunInterrupts(59);
+		EXPECT_EQ(rig.player.Position().rowsPlayed, 1u);
+		rig.RunInterrupt();
+		EXPECT_EQ(rig.player.Position().rowsPlayed, 2u);
+		EXPECT_EQ(rig.player.speed(), 3);
+		EXPECT_EQ(rig.player.tickIncrement(), music::TickIncrementFor(50));
+	}
+	{
+		// B02 at the first row: order 2 next, then the song's end restarts it.
+		FixtureModule m;
+		m.Song(3, 0, {0, 1, 1});
+		m.Put(0, 0, 3, Cell{0, 0, 0xB, 0x02}).Put(1, 0, 0, Cell{0, 0, 0xD, 0});
+		PlayerRig rig(m);
+		rig.Start();
+		std::vector<int> played;
+		for (int i = 0; i < 3; ++i) {
+			RunRows(rig, 1);
+			played.push_back(rig.player.Position().orderPosition);
+		}
+		EXPECT_EQ(played, (std::vector<int>{0, 2, 0}));
+	}
+}
+
 } // namespace
 } // namespace music_test
