@@ -62,35 +62,95 @@ Pc::Pc(PcConfig config)
 
 Pc::~Pc() = default;
 
+void Pc::CheckClaimed(std::uint16_t port, int width, PortOp op) const
+{
+	if (!config_.stop_on_unclaimed_port) {
+		return;
+	}
+	for (int i = 0; i < width / 8; ++i) {
+		const auto byte_port = static_cast<std::uint16_t>(port + i);
+		if (!bus_.Claimed(byte_port)) {
+			char message[96];
+			std::snprintf(message, sizeof message, "the program %s port %03Xh, which no device claims",
+			              op == PortOp::kWrite ? "writes to" : "reads from", byte_port);
+			throw MachineStop(message);
+		}
+	}
+}
+
 void Pc::Out8(std::uint16_t port, std::uint8_t value)
 {
+	CheckClaimed(port, 8, PortOp::kWrite);
+	if (port_observer_) {
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::kWrite, .value = value});
+	}
 	bus_.Out8(port, value);
 }
 
 void Pc::Out16(std::uint16_t port, std::uint16_t value)
 {
+	CheckClaimed(port, 16, PortOp::kWrite);
+	if (port_observer_) {
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::kWrite, .value = value});
+	}
 	bus_.Out16(port, value);
 }
 
 std::uint8_t Pc::In8(std::uint16_t port)
 {
+	CheckClaimed(port, 8, PortOp::kRead);
 	clock_.AdvanceBy(kBusCycle);
-	return bus_.In8(port);
+	const std::uint8_t value = bus_.In8(port);
+	if (port_observer_) {
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::kRead, .value = value});
+	}
+	return value;
 }
 
 std::uint16_t Pc::In16(std::uint16_t port)
 {
+	CheckClaimed(port, 16, PortOp::kRead);
 	clock_.AdvanceBy(kBusCycle);
-	return bus_.In16(port);
+	const std::uint16_t value = bus_.In16(port);
+	if (port_observer_) {
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::kRead, .value = value});
+	}
+	return value;
 }
 
 std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected)
 {
+	CheckClaimed(port, 8, PortOp::kRead);
 	const bool retrace_bit_only = mask == kRetraceBit && (port == kColourStatusPort || port == kMonoStatusPort);
+	std::uint64_t reads = 0;
+	EmuTime first_read = 0;
 	for (;;) {
-		const std::uint8_t value = In8(port);
+		clock_.AdvanceBy(kBusCycle);
+		const std::uint8_t value = bus_.In8(port);
+		if (reads++ == 0) {
+			first_read = clock_.Now();
+		}
 		if ((value & mask) == expected) {
+			if (port_observer_) {
+				Report(PortAccess{.time = clock_.Now(),
+				                  .port = port,
+				                  .width = 8,
+				                  .op = PortOp::kPoll,
+				                  .value = value,
+				                  .mask = mask,
+				                  .expected = expected,
+				                  .reads = reads,
+				                  .first_read = first_read});
+			}
 			return value;
+		}
+		if (!bus_.Claimed(port)) {
+			char message[112];
+			std::snprintf(message, sizeof message,
+			              "the program polls port %03Xh, which no device claims, for a value the floating bus "
+			              "never gives",
+			              port);
+			throw MachineStop(message);
 		}
 		if (!retrace_bit_only) {
 			continue;
@@ -98,13 +158,20 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 		// The next reads fall whole bus cycles after this one: go on to the
 		// last of them before the bit can change or another event is due.
 		const EmuTime last_read = clock_.Now();
-		const EmuTime change = std::min(vga_->NextRetraceEdge(), clock_.NextEventTime());
-		if (change == TimedDevice::kNever) {
-			continue;
+		const EmuTime edge = vga_->NextRetraceEdge();
+		if (edge == TimedDevice::kNever) {
+			char message[128];
+			std::snprintf(message, sizeof message,
+			              "the program waits for the vertical retrace bit of port %03Xh to become %d, and with the "
+			              "VGA's present timing it never changes",
+			              port, expected & kRetraceBit ? 1 : 0);
+			throw MachineStop(message);
 		}
+		const EmuTime change = std::min(edge, clock_.NextEventTime());
 		const EmuTime cycles = (change - last_read - 1) / kBusCycle;
 		if (cycles > 0) {
 			clock_.AdvanceTo(last_read + cycles * kBusCycle);
+			reads += static_cast<std::uint64_t>(cycles);
 		}
 	}
 }
@@ -160,7 +227,7 @@ void Pc::DeliverInterrupts()
 		if (vector) {
 			vector();
 		} else {
-			bus_.Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+			Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
 		}
 		interrupt_flag_ = true;
 	}

@@ -5,6 +5,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/core/pit.h"
 #include "platform/core/port_bus.h"
+#include "platform/core/port_trace.h"
 #include "platform/core/sinks.h"
 #include "platform/gf1/gf1.h"
 #include "platform/machine.h"
@@ -31,6 +32,9 @@ struct PcConfig {
 	std::uint16_t memory_top_segment = 0xA000;
 	// Mirror what DOS prints to the host's standard output.
 	bool print_to_stdout = false;
+	// Stop the machine (MachineStop) on any access to a port no device
+	// claims: for tests, where such an access is a fault of the program.
+	bool stop_on_unclaimed_port = false;
 };
 
 // The emulated PC: processor interrupt flag and vector table, port bus, PIC,
@@ -91,6 +95,8 @@ public:
 	void AdvanceTo(EmuTime t) { clock_.AdvanceTo(t); }
 	void AdvanceBy(EmuTime duration) { clock_.AdvanceBy(duration); }
 	void SetObserver(MachineObserver* observer) { observer_ = observer; }
+	// Sees every port access from now on (none: nullptr).
+	void SetPortObserver(PortObserver* observer) { port_observer_ = observer; }
 	// Ends the terminal copy's line if DOS output left it open, as the
 	// screen's next mode set or the program's exit would.
 	void EndTerminalLine();
@@ -100,6 +106,8 @@ private:
 	void DosTerminating(std::uint8_t code) override;
 	void AfterEvent() override { DeliverInterrupts(); }
 	void DeliverInterrupts();
+	void CheckClaimed(std::uint16_t port, int width, PortOp op) const;
+	void Report(const PortAccess& access) const { port_observer_->OnPortAccess(access); }
 	static void BiosTimerHandler(void* context);
 
 	PcConfig config_;
@@ -119,6 +127,7 @@ private:
 	std::array<InterruptVector, 256> vectors_{};
 	std::uint32_t bios_ticks_ = 0;
 	MachineObserver* observer_ = nullptr;
+	PortObserver* port_observer_ = nullptr;
 };
 
 } // namespace platform

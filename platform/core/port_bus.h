@@ -13,6 +13,7 @@ class PortBus {
 public:
 	PortBus();
 	void Claim(std::uint16_t first, std::uint16_t count, IoDevice* device);
+	bool Claimed(std::uint16_t port) const { return handlers_[port] != nullptr; }
 
 	std::uint8_t In8(std::uint16_t port) const;
 	std::uint16_t In16(std::uint16_t port) const;

@@ -446,7 +446,8 @@ std::uint8_t Vga::InputStatus1() const
 
 EmuTime Vga::NextRetraceEdge() const
 {
-	if (!timing_.HasRetrace()) {
+	// Without a retrace, or with one as long as the frame, the bit holds.
+	if (!timing_.HasRetrace() || timing_.retrace_lines >= timing_.lines) {
 		return kNever;
 	}
 	const std::int64_t frame = timing_.DotsPerFrame();
@@ -456,7 +457,7 @@ EmuTime Vga::NextRetraceEdge() const
 	std::int64_t next = INT64_MAX;
 	for (std::int64_t f = base - frame; f <= base + frame; f += frame) {
 		const std::int64_t start = f + timing_.retrace_start * per_line;
-		const std::int64_t end = start + std::min(timing_.retrace_lines, timing_.lines) * per_line;
+		const std::int64_t end = start + timing_.retrace_lines * per_line;
 		for (const std::int64_t edge : {start, end}) {
 			if (edge > current && edge < next) {
 				next = edge;

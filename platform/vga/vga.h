@@ -52,7 +52,8 @@ public:
 	// on the attribute flip-flop.
 	std::uint8_t InputStatus1() const;
 	// The next instant after now at which Input Status 1 bit 3 (vertical
-	// retrace) changes, or kNever; lets a polling loop skip ahead.
+	// retrace) changes, or kNever when it holds for good under the present
+	// timing; lets a polling loop skip ahead, or know it waits in vain.
 	EmuTime NextRetraceEdge() const;
 
 private:

@@ -72,21 +72,45 @@ TEST(RecordProcessTest, StopsAtUntilWithCode0AndCompleteLogs)
 	fs::remove_all(dir);
 	fs::create_directories(dir);
 	// Waiting at the question until the limit: the text screen's frames.
-	const Result result = RunProgram("qolm-record --keys n@5 --until 0.5" + kData + " --frame-log " +
-	                                 (dir / "f").string() + " --event-log " + (dir / "e").string() + " --png " +
-	                                 (dir / "png").string() + " --png-at 0.25 --audio " + (dir / "a.wav").string());
+	const Result result =
+	    RunProgram("qolm-record --keys n@5 --until 0.5" + kData + " --frame-log " + (dir / "f").string() +
+	               " --event-log " + (dir / "e").string() + " --port-log " + (dir / "p").string() + " --png " +
+	               (dir / "png").string() + " --png-at 0.25 --audio " + (dir / "a.wav").string());
 	EXPECT_EQ(result.code, 0) << result.err;
 	const std::string events = ReadText(dir / "e");
 	EXPECT_EQ(events.rfind("{\"t\":", 0), 0u) << events;
 	EXPECT_NE(events.find("\"event\":\"mode\",\"mode\":3"), std::string::npos);
 	EXPECT_EQ(events.find("\"event\":\"key\""), std::string::npos);
 	EXPECT_TRUE(fs::exists(dir / "a.wav"));
+	// The question's mode set programs the CRTC through its index port.
+	const std::string ports = ReadText(dir / "p");
+	EXPECT_EQ(ports.rfind("{\"t\":", 0), 0u) << ports.substr(0, 200);
+	EXPECT_NE(ports.find("\"op\":\"out\",\"width\":8,\"port\":980,"), std::string::npos);
 	const std::string frames = ReadText(dir / "f");
 	if (frames.empty()) {
 		GTEST_SKIP() << "the VGA forms no frames yet";
 	}
 	EXPECT_TRUE(fs::exists(dir / "png" / "frame-0.25.png"));
 	EXPECT_EQ(frames.rfind("{\"frame\": 0, ", 0), 0u) << frames.substr(0, 200);
+}
+
+TEST(ReplayProcessTest, PortLogHoldsTheTracesAccesses)
+{
+	const fs::path trace = test_support::TempPath("ports.trace");
+	const fs::path log = test_support::TempPath("ports.jsonl");
+	std::ofstream(trace) << "out8 3c8 1\nout16 3c4 0f02\nin8 60\n";
+	ASSERT_EQ(RunProgram("qolm-replay " + trace.string() + " --port-log " + log.string()).code, 0);
+	const std::string lines = ReadText(log);
+	const std::string expected[] = {
+	    R"("op":"out","width":8,"port":968,"value":1})",
+	    R"("op":"out","width":16,"port":964,"value":3842})",
+	    R"("op":"in","width":8,"port":96,"value":0})",
+	};
+	std::size_t at = 0;
+	for (const std::string& line : expected) {
+		at = lines.find(line, at);
+		ASSERT_NE(at, std::string::npos) << line << " in\n" << lines;
+	}
 }
 
 TEST(ReplayProcessTest, MalformedTraceExitsWith2NamingTheLine)

@@ -9,6 +9,7 @@
 #include "platform/output/frame_log.h"
 #include "platform/output/json_lines.h"
 #include "platform/output/png_writer.h"
+#include "platform/output/port_log.h"
 #include "platform/output/video_writer.h"
 #include "platform/output/wav_writer.h"
 #include "platform/pc.h"
@@ -55,6 +56,7 @@ constexpr const char* kUsage = "usage: qolm-record [options]\n"
                                "  --until SECONDS     stop at this emulated time\n"
                                "  --frame-log FILE    one JSON line per displayed frame\n"
                                "  --event-log FILE    one JSON line per BIOS or DOS event\n"
+                               "  --port-log FILE     one JSON line per I/O port access\n"
                                "  --png DIR           with --png-at T1,T2,...: for each time, the last frame\n"
                                "                      formed at or before it, as DIR/frame-T.png\n"
                                "  --audio FILE.wav    the sound card's output, 48000 Hz stereo 16-bit\n"
@@ -77,6 +79,7 @@ struct Options {
 	std::optional<double> until;
 	std::string frame_log;
 	std::string event_log;
+	std::string port_log;
 	std::string png_dir;
 	std::vector<double> png_at;
 	std::string audio;
@@ -149,6 +152,8 @@ Options ParseOptions(int argc, char** argv)
 				options.frame_log = value();
 			} else if (arg == "--event-log") {
 				options.event_log = value();
+			} else if (arg == "--port-log") {
+				options.port_log = value();
 			} else if (arg == "--png") {
 				options.png_dir = value();
 			} else if (arg == "--png-at") {
@@ -382,6 +387,7 @@ int Record(const Options& options)
 {
 	const auto frame_log = frontends::OpenOutput(options.frame_log);
 	const auto event_log_file = frontends::OpenOutput(options.event_log);
+	const auto port_log_file = frontends::OpenOutput(options.port_log);
 	if (!options.png_dir.empty()) {
 		std::error_code error;
 		fs::create_directories(options.png_dir, error);
@@ -429,6 +435,11 @@ int Record(const Options& options)
 		event_log.emplace(*event_log_file);
 		pc.SetObserver(&*event_log);
 	}
+	std::optional<platform::PortLog> port_log;
+	if (port_log_file) {
+		port_log.emplace(*port_log_file);
+		pc.SetPortObserver(&*port_log);
+	}
 	pc.vga().SetFrameSink(&frames);
 	if (!sound.empty()) {
 		pc.gf1().SetAudioSink(&sound);
@@ -470,7 +481,7 @@ int Record(const Options& options)
 		video->Finish(pc.Now());
 		g_partial_video[0] = '\0';
 	}
-	for (std::ofstream* stream : {frame_log.get(), event_log_file.get()}) {
+	for (std::ofstream* stream : {frame_log.get(), event_log_file.get(), port_log_file.get()}) {
 		if (stream) {
 			stream->flush();
 			if (!*stream) {

@@ -4,6 +4,7 @@
 #include "platform/frontends/replay/trace.h"
 #include "platform/output/event_log.h"
 #include "platform/output/frame_log.h"
+#include "platform/output/port_log.h"
 #include "platform/output/wav_writer.h"
 #include "platform/pc.h"
 
@@ -20,7 +21,8 @@ namespace {
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--audio FILE.wav]\n"
+constexpr const char* kUsage = "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--port-log FILE]\n"
+                               "                   [--audio FILE.wav]\n"
                                "Runs a trace of hardware operations (one per line, numbers in hex, '#' comments):\n"
                                "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
                                "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
@@ -30,6 +32,7 @@ struct Options {
 	std::string trace;
 	std::string frame_log;
 	std::string event_log;
+	std::string port_log;
 	std::string audio;
 };
 
@@ -43,6 +46,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
 			target = &options.frame_log;
 		} else if (arg == "--event-log") {
 			target = &options.event_log;
+		} else if (arg == "--port-log") {
+			target = &options.port_log;
 		} else if (arg == "--audio") {
 			target = &options.audio;
 		} else if (arg.size() > 1 && arg[0] == '-') {
@@ -101,6 +106,7 @@ int main(int argc, char** argv)
 	try {
 		const auto frame_log_file = frontends::OpenOutput(options->frame_log);
 		const auto event_log_file = frontends::OpenOutput(options->event_log);
+		const auto port_log_file = frontends::OpenOutput(options->port_log);
 		std::unique_ptr<platform::WavWriter> wav;
 		if (!options->audio.empty()) {
 			wav = std::make_unique<platform::WavWriter>(options->audio);
@@ -115,6 +121,11 @@ int main(int argc, char** argv)
 		if (event_log_file) {
 			event_log.emplace(*event_log_file);
 			pc.SetObserver(&*event_log);
+		}
+		std::optional<platform::PortLog> port_log;
+		if (port_log_file) {
+			port_log.emplace(*port_log_file);
+			pc.SetPortObserver(&*port_log);
 		}
 		if (wav) {
 			pc.gf1().SetAudioSink(wav.get());

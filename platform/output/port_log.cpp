@@ -1,0 +1,41 @@
+#include "platform/output/port_log.h"
+
+#include "platform/output/json_lines.h"
+
+namespace platform {
+namespace {
+
+const char* OpName(PortOp op)
+{
+	switch (op) {
+	case PortOp::kRead:
+		return "in";
+	case PortOp::kWrite:
+		return "out";
+	case PortOp::kPoll:
+		return "poll";
+	}
+	return "?";
+}
+
+} // namespace
+
+std::string PortLogLine(const PortAccess& access)
+{
+	std::string line = "{\"t\":" + FormatSeconds(access.time) + ",\"op\":\"" + OpName(access.op) +
+	                   "\",\"width\":" + std::to_string(access.width) + ",\"port\":" + std::to_string(access.port) +
+	                   ",\"value\":" + std::to_string(access.value);
+	if (access.op == PortOp::kPoll) {
+		line += ",\"mask\":" + std::to_string(access.mask) + ",\"expected\":" + std::to_string(access.expected) +
+		        ",\"reads\":" + std::to_string(access.reads) + ",\"first\":" + FormatSeconds(access.first_read);
+	}
+	line += '}';
+	return line;
+}
+
+void PortLog::OnPortAccess(const PortAccess& access)
+{
+	out_ << PortLogLine(access) << '\n';
+}
+
+} // namespace platform
