@@ -142,8 +142,8 @@ TEST_F(DisplayTest, DacEntriesKeepTheirOwnIndexes)
 TEST_F(DisplayTest, DacDataAdvancesTheWriteIndexEveryThirdComponent)
 {
 	display_.SetDacWriteIndex(254);
-	for (std::uint8_t component : {1, 2, 3, 4, 5, 6}) {
-		display_.WriteDacData(component);
+	for (const int component : {1, 2, 3, 4, 5, 6}) {
+		display_.WriteDacData(static_cast<std::uint8_t>(component));
 	}
 	EXPECT_EQ(pc_.vga().DacEntry(254)[2], 3);
 	EXPECT_EQ(pc_.vga().DacEntry(255)[0], 4);

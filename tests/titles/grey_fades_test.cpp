@@ -1,8 +1,10 @@
 #include "titles/title_screens.h"
 
+#include "tests/support/logging_machine.h"
 #include "tests/titles/title_fixture.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace titles {
@@ -87,6 +89,40 @@ TEST_F(GreyFadeTest, HoldIsOneBiosWaitOfThirtyTimes65536Microseconds)
 	EXPECT_EQ(pc_.Now() - start, platform::FromSeconds(1.96608));
 	// The BIOS wait runs with interrupts on, so the music's timer is taken.
 	EXPECT_TRUE(pc_.InterruptsEnabled());
+}
+
+TEST(GreyFadeTraffic, EachStepSetsIndexZeroAndWrites48ComponentsAsARetraceStarts)
+{
+	platform::Pc pc;
+	test_support::LoggingMachine machine(pc);
+	display::Display display(machine);
+	auto shared = std::make_unique<shared::SharedData>();
+	TitleScreens titles(machine, display, *shared);
+	display.SetMode360x480();
+	titles.BuildGreyTable();
+	FrameRecorder frames;
+	frames.vga = &pc.vga();
+	pc.vga().SetFrameSink(&frames);
+	machine.log.clear();
+	titles.FadeIn();
+	titles.FadeOut();
+	// 121 steps of one index write and 16 entries of three components, and
+	// nothing else on the ports but the status polls.
+	ASSERT_EQ(machine.log.size(), 121u * 49);
+	ASSERT_EQ(frames.frames.size(), 121u);
+	for (std::size_t step = 0; step < 121; ++step) {
+		const test_support::PortAccess* writes = &machine.log[step * 49];
+		EXPECT_EQ(writes[0].port, 0x3C8);
+		EXPECT_EQ(writes[0].value, 0);
+		for (int i = 1; i < 49; ++i) {
+			ASSERT_EQ(writes[i].port, 0x3C9) << step;
+			ASSERT_EQ(writes[i].time, writes[0].time);
+		}
+		// Written as a retrace starts, within the bus cycles of the status
+		// reads that saw it, so each step shows in the next frame.
+		EXPECT_GE(writes[0].time, frames.frames[step].time) << step;
+		EXPECT_LT(writes[0].time - frames.frames[step].time, platform::FromSeconds(2e-6)) << step;
+	}
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "titles/title_screens.h"
 
+#include "tests/support/logging_machine.h"
 #include "tests/titles/title_fixture.h"
 
+#include <memory>
 #include <vector>
 
 namespace titles {
@@ -164,6 +166,28 @@ TEST_F(TitleRendererTest, AScreenOfTooManyLinesIsClippedAtTheTopAndBottom)
 	EXPECT_TRUE(GlyphRowsAt(3, 170, 15));
 	EXPECT_TRUE(GlyphRowsAt(18, 170, 465, 0, 15));
 	EXPECT_EQ(WrittenBytes(), (10 + 15) * 18 + 15 * 450);
+}
+
+TEST(TitleRendererTraffic, EveryPixelSetsTheMapMaskToItsPlane)
+{
+	platform::Pc pc;
+	test_support::LoggingMachine machine(pc);
+	display::Display display(machine);
+	auto shared = std::make_unique<shared::SharedData>();
+	TitleScreens titles(machine, display, *shared);
+	display.SetMode360x480();
+	machine.log.clear();
+	titles.CursorX = 1;
+	titles.CursorY = 0;
+	titles.DrawTitleGlyph(0);
+	ASSERT_EQ(machine.log.size(), 450u);
+	for (std::size_t pixel = 0; pixel < 450; ++pixel) {
+		const test_support::PortAccess& write = machine.log[pixel];
+		const int plane = (1 + static_cast<int>(pixel) % 18) % 4;
+		ASSERT_EQ(write.port, 0x3C4) << pixel;
+		ASSERT_TRUE(write.wide) << pixel;
+		ASSERT_EQ(write.value, (1 << plane) << 8 | 0x02) << pixel;
+	}
 }
 
 } // namespace

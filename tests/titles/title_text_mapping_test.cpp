@@ -1,6 +1,7 @@
 #include "titles/title_screens.h"
 
 #include "shared/data_file_names.h"
+#include "tests/support/logging_machine.h"
 #include "tests/support/temp_path.h"
 #include "tests/titles/title_fixture.h"
 
@@ -59,7 +60,7 @@ TEST_F(TitleTest, ASecondMappingPassMapsTheGlyphNumbersAgain)
 	EXPECT_EQ(block, (std::vector<std::uint8_t>{2, 2, 4, 5, 0}));
 }
 
-// Counts the DOS file operations the load makes.
+// The names of the files the program opens.
 struct FileCalls : platform::MachineObserver {
 	std::vector<std::string> opened;
 	void OnOpen(platform::EmuTime, std::string_view name, bool) override { opened.emplace_back(name); }
@@ -81,19 +82,23 @@ protected:
 		}
 		pc_ = std::make_unique<platform::Pc>(platform::PcConfig{.current_directory = folder});
 		pc_->SetObserver(&calls_);
-		display::Display display(*pc_);
-		TitleScreens(*pc_, display, *shared_).LoadTitleFont();
+		test_support::LoggingMachine machine(*pc_);
+		display::Display display(machine);
+		TitleScreens(machine, display, *shared_).LoadTitleFont();
+		closes_ = machine.closes;
 	}
 
 	std::unique_ptr<platform::Pc> pc_;
 	std::unique_ptr<shared::SharedData> shared_ = std::make_unique<shared::SharedData>();
 	FileCalls calls_;
+	int closes_ = 0;
 };
 
 TEST_F(TitleFontLoad, ReadsTheWholeFontFromFile004)
 {
 	Load(40000);
 	ASSERT_EQ(calls_.opened, std::vector<std::string>{"QOLM\u00A0!.004"});
+	EXPECT_EQ(closes_, 1);
 	EXPECT_EQ(shared_->TitleFont[0], 1);
 	EXPECT_EQ(shared_->TitleFont[37049], static_cast<std::uint8_t>(37050));
 	// The next data behind the buffer is untouched.
