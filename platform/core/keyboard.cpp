@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -23,6 +24,58 @@ constexpr std::array<KeyCharacters, 0x3A> kLayout = {{
     {0, 0},     {'*', '*'},   {0, 0},     {' ', ' '},
 }};
 
+// Keys 3Bh..53h, the function keys and the keypad: the words the BIOS
+// stores without and with Shift (0: none). Keys without a character are
+// (scan code, 0); with Shift the keypad types its digits and F1..F10 report
+// scan codes 54h..5Dh. The lock keys, and the keypad 5 without Shift, store
+// nothing.
+struct FunctionOrKeypadKey {
+	std::uint16_t normal;
+	std::uint16_t shifted;
+};
+
+constexpr std::uint8_t kFirstFunctionOrKeypadKey = 0x3B;
+constexpr std::array<FunctionOrKeypadKey, 0x19> kFunctionAndKeypad = {{
+    {0x3B00, 0x5400}, {0x3C00, 0x5500}, {0x3D00, 0x5600}, {0x3E00, 0x5700}, {0x3F00, 0x5800}, // F1..F5
+    {0x4000, 0x5900}, {0x4100, 0x5A00}, {0x4200, 0x5B00}, {0x4300, 0x5C00}, {0x4400, 0x5D00}, // F6..F10
+    {0, 0},           {0, 0},                                                                 // Num, Scroll Lock
+    {0x4700, 0x4737}, {0x4800, 0x4838}, {0x4900, 0x4939}, {0x4A2D, 0x4A2D},                   // 7 8 9 -
+    {0x4B00, 0x4B34}, {0, 0x4C35},      {0x4D00, 0x4D36}, {0x4E2B, 0x4E2B},                   // 4 5 6 +
+    {0x4F00, 0x4F31}, {0x5000, 0x5032}, {0x5100, 0x5133}, {0x5200, 0x5230}, {0x5300, 0x532E}, // 1 2 3 0 .
+}};
+
+// Named keys without a character, for scripted input.
+struct NamedKey {
+	std::string_view name;
+	std::uint8_t scan_code;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"esc", scan::kEscape},
+    {"enter", scan::kEnter},
+    {"space", scan::kSpace},
+    {"f1", 0x3B},
+    {"f2", 0x3C},
+    {"f3", 0x3D},
+    {"f4", 0x3E},
+    {"f5", 0x3F},
+    {"f6", 0x40},
+    {"f7", 0x41},
+    {"f8", 0x42},
+    {"f9", 0x43},
+    {"f10", 0x44},
+    {"home", 0x47},
+    {"up", 0x48},
+    {"pgup", 0x49},
+    {"left", 0x4B},
+    {"right", 0x4D},
+    {"end", 0x4F},
+    {"down", 0x50},
+    {"pgdn", 0x51},
+    {"ins", 0x52},
+    {"del", 0x53},
+};
+
 } // namespace
 
 std::optional<KeyStroke> KeyStrokeForCharacter(char c)
@@ -42,14 +95,10 @@ std::optional<KeyStroke> KeyStrokeForCharacter(char c)
 
 std::optional<KeyStroke> KeyStrokeForName(std::string_view name)
 {
-	if (name == "esc") {
-		return KeyStroke{scan::kEscape, false};
-	}
-	if (name == "enter") {
-		return KeyStroke{scan::kEnter, false};
-	}
-	if (name == "space") {
-		return KeyStroke{scan::kSpace, false};
+	for (const NamedKey& key : kNamedKeys) {
+		if (name == key.name) {
+			return KeyStroke{key.scan_code, false};
+		}
 	}
 	if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) {
 		return KeyStrokeForCharacter(name[0]);
@@ -65,23 +114,42 @@ std::uint8_t Keyboard::In8(std::uint16_t)
 void Keyboard::SendCode(std::uint8_t code)
 {
 	data_port_ = code;
+	if (code == scan::kExtendedPrefix) {
+		extended_ = true;
+		return;
+	}
+	const bool extended = std::exchange(extended_, false);
 	const bool is_break = (code & scan::kBreakBit) != 0;
 	const auto key = static_cast<std::uint8_t>(code & ~scan::kBreakBit);
-	if (key == scan::kLeftShift) {
-		left_shift_ = !is_break;
+	if (key == scan::kLeftShift || key == scan::kRightShift) {
+		// The shifts the keyboard sends around a grey key change nothing.
+		if (!extended) {
+			(key == scan::kLeftShift ? left_shift_ : right_shift_) = !is_break;
+		}
 		return;
 	}
-	if (key == scan::kRightShift) {
-		right_shift_ = !is_break;
+	if (is_break) {
 		return;
 	}
-	if (is_break || key >= kLayout.size()) {
+	const bool shift = left_shift_ || right_shift_;
+	if (key >= kFirstFunctionOrKeypadKey && key < kFirstFunctionOrKeypadKey + kFunctionAndKeypad.size()) {
+		const FunctionOrKeypadKey& words = kFunctionAndKeypad[key - kFirstFunctionOrKeypadKey];
+		// The grey keys beside the keypad type no digits, whatever the shift.
+		const std::uint16_t word = extended ? static_cast<std::uint16_t>(key << 8)
+		                           : shift  ? words.shifted
+		                                    : words.normal;
+		if (word != 0) {
+			PushBuffer(word);
+		}
+		return;
+	}
+	if (key >= kLayout.size()) {
 		return;
 	}
 	const KeyCharacters& characters = kLayout[key];
-	const char c = (left_shift_ || right_shift_) ? characters.shifted : characters.normal;
-	if (c == 0 && characters.normal == 0) {
-		return; // a modifier or a key without a character
+	const char c = shift ? characters.shifted : characters.normal;
+	if (c == 0) {
+		return; // Ctrl, Alt, Caps Lock
 	}
 	PushBuffer(static_cast<std::uint16_t>((key << 8) | static_cast<std::uint8_t>(c)));
 }

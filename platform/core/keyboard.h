@@ -17,6 +17,8 @@ inline constexpr std::uint8_t kLeftShift = 0x2A;
 inline constexpr std::uint8_t kRightShift = 0x36;
 inline constexpr std::uint8_t kSpace = 0x39;
 inline constexpr std::uint8_t kBreakBit = 0x80;
+// Sent before the codes of the grey keys that share a code with the keypad.
+inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
 } // namespace scan
 
 // A key as a person presses it: its scan code, and whether Shift is held.
@@ -27,14 +29,17 @@ struct KeyStroke {
 
 // The key that types ASCII character c on a US keyboard.
 std::optional<KeyStroke> KeyStrokeForCharacter(char c);
-// The key named by a printable character or by "esc", "enter", "space".
+// The key named by a printable character or by "esc", "enter", "space",
+// "f1".."f10", "up", "down", "left", "right", "home", "end", "pgup", "pgdn",
+// "ins", "del" (the keypad's keys, without Num Lock).
 std::optional<KeyStroke> KeyStrokeForName(std::string_view name);
 
 // The keyboard controller's data port (60h) and the BIOS keyboard buffer.
 // Each make or break code reaches port 60h when it is sent; the BIOS
 // keyboard interrupt then turns make codes into (scan code, character)
 // words in its 16-word ring buffer, which holds 15, with the shift state it
-// tracks from the Shift codes.
+// tracks from the Shift codes. Keys without a character are stored as
+// (scan code, 0), as int 16h function 00h returns them.
 class Keyboard : public IoDevice, public TimedDevice {
 public:
 	static constexpr std::uint16_t kDataPort = 0x60;
@@ -72,6 +77,7 @@ private:
 	bool left_shift_ = false;
 	bool right_shift_ = false;
 	bool live_ = false;
+	bool extended_ = false; // the last code was the extended prefix
 	std::deque<ScheduledCode> scheduled_;
 	std::uint16_t buffer_[16] = {};
 	int head_ = 0;

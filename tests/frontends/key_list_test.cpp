@@ -34,6 +34,7 @@ TEST(KeyListTest, ParsesGoodLists)
 	    // The separators themselves are keys too.
 	    {",@1,@@2,/@3/1", {{0x33, false, 1, 0.1}, {0x03, true, 2, 0.1}, {0x35, false, 3, 1}}},
 	    {"e@1", {{0x12, false, 1, 0.1}}}, // one letter, not the start of "esc"
+	    {"f10@1,up@2,pgdn@3", {{0x44, false, 1, 0.1}, {0x48, false, 2, 0.1}, {0x51, false, 3, 0.1}}},
 	};
 	for (const GoodCase& c : cases) {
 		SCOPED_TRACE(c.text);
@@ -55,9 +56,18 @@ TEST(KeyListTest, RejectsBadListsSayingWhy)
 		std::string says;
 	};
 	const std::vector<BadCase> cases = {
-	    {"y", "KEY@SECONDS"},           {"y@", "not a number"},      {"y@-1", "not a number"}, {"y@1x", "not a number"},
-	    {"y@nan", "not a number"},      {"y@1e3", "not a number"},   {"y@1/0", "more than 0"}, {"y@1/", "not a number"},
-	    {"y@1,", "ends with a comma"},  {"y@1,,n@2", "KEY@SECONDS"}, {"tab@1", "KEY@SECONDS"}, {"\x01@1", "printable"},
+	    {"y", "KEY@SECONDS"},
+	    {"y@", "not a number"},
+	    {"y@-1", "not a number"},
+	    {"y@1x", "not a number"},
+	    {"y@nan", "not a number"},
+	    {"y@1e3", "not a number"},
+	    {"y@1/0", "more than 0"},
+	    {"y@1/", "not a number"},
+	    {"y@1,", "ends with a comma"},
+	    {"y@1,,n@2", "KEY@SECONDS"},
+	    {"tab@1", "not a printable character or a key name"},
+	    {"\x01@1", "printable"},
 	    {"y@99999999", "not a number"},
 	};
 	for (const BadCase& c : cases) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -102,6 +105,51 @@ TEST(Keyboard, ScriptedKeysReachPortAndBuffer)
 	EXPECT_THROW(pc.BiosReadKey(), MachineStop);
 }
 
+// What int 16h function 00h returns for each key: (scan code, character),
+// with character 0 for keys that have none; lock keys store nothing.
+TEST(Keyboard, KeysReachTheBiosBufferAsScanAndCharacter)
+{
+	struct Case {
+		const char* what;
+		std::vector<std::uint8_t> codes; // make and break codes sent
+		std::optional<std::uint16_t> word;
+	};
+	const Case cases[] = {
+	    {"a", {0x1E, 0x9E}, 0x1E61},
+	    {"shift a", {0x2A, 0x1E, 0x9E, 0xAA}, 0x1E41},
+	    {"F1", {0x3B, 0xBB}, 0x3B00},
+	    {"F10", {0x44, 0xC4}, 0x4400},
+	    {"shift F1", {0x36, 0x3B, 0xBB, 0xB6}, 0x5400},
+	    {"keypad up", {0x48, 0xC8}, 0x4800},
+	    {"keypad 8 with shift", {0x2A, 0x48, 0xC8, 0xAA}, 0x4838},
+	    {"grey up", {0xE0, 0x48, 0xE0, 0xC8}, 0x4800},
+	    {"grey up with shift", {0x2A, 0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA, 0xAA}, 0x4800},
+	    {"home", {0x47, 0xC7}, 0x4700},
+	    {"page up", {0x49, 0xC9}, 0x4900},
+	    {"left", {0x4B, 0xCB}, 0x4B00},
+	    {"delete", {0x53, 0xD3}, 0x5300},
+	    {"keypad minus", {0x4A, 0xCA}, 0x4A2D},
+	    {"keypad plus", {0x4E, 0xCE}, 0x4E2B},
+	    {"keypad 5", {0x4C, 0xCC}, std::nullopt},
+	    {"num lock", {0x45, 0xC5}, std::nullopt},
+	    {"caps lock", {0x3A, 0xBA}, std::nullopt},
+	    {"ctrl", {0x1D, 0x9D}, std::nullopt},
+	    {"grey enter", {0xE0, 0x1C, 0xE0, 0x9C}, 0x1C0D},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Pc pc;
+		for (const std::uint8_t code : c.codes) {
+			pc.keyboard().SendCode(code);
+		}
+		ASSERT_EQ(pc.BiosKeyWaiting(), c.word.has_value());
+		if (c.word) {
+			EXPECT_EQ(pc.BiosReadKey(), *c.word);
+			EXPECT_FALSE(pc.BiosKeyWaiting());
+		}
+	}
+}
+
 TEST(Keyboard, KeyNames)
 {
 	struct Case {
@@ -111,9 +159,11 @@ TEST(Keyboard, KeyNames)
 		bool shifted;
 	};
 	const Case cases[] = {
-	    {"y", true, 0x15, false},   {"Y", true, 0x15, true},      {"1", true, 0x02, false},     {"!", true, 0x02, true},
-	    {"esc", true, 0x01, false}, {"enter", true, 0x1C, false}, {"space", true, 0x39, false}, {"", false, 0, false},
-	    {"tab", false, 0, false},   {"yy", false, 0, false},
+	    {"y", true, 0x15, false},     {"Y", true, 0x15, true},     {"1", true, 0x02, false},
+	    {"!", true, 0x02, true},      {"esc", true, 0x01, false},  {"enter", true, 0x1C, false},
+	    {"space", true, 0x39, false}, {"", false, 0, false},       {"tab", false, 0, false},
+	    {"yy", false, 0, false},      {"f1", true, 0x3B, false},   {"f10", true, 0x44, false},
+	    {"f11", false, 0, false},     {"down", true, 0x50, false}, {"del", true, 0x53, false},
 	};
 	for (const Case& c : cases) {
 		const auto key = KeyStrokeForName(c.name);

@@ -51,14 +51,11 @@ std::vector<ScriptedKey> ParseKeyList(std::string_view text)
 		const std::string_view rest = text.substr(pos);
 		// The key: a name followed by '@', else one character (which may
 		// itself be ',' or '@').
-		std::string_view name;
-		for (const std::string_view named : {"esc", "enter", "space"}) {
-			if (rest.size() > named.size() && rest.substr(0, named.size()) == named && rest[named.size()] == '@') {
-				name = named;
+		std::string_view name = rest.substr(0, 1);
+		if (const std::size_t at = rest.find('@', 1); at != std::string_view::npos && at > 1) {
+			if (const std::string_view word = rest.substr(0, at); word.find(',') == std::string_view::npos) {
+				name = word;
 			}
-		}
-		if (name.empty()) {
-			name = rest.substr(0, 1);
 		}
 		if (rest.size() <= name.size() || rest[name.size()] != '@') {
 			Fail("key " + std::to_string(keys.size() + 1) + " \"" + std::string(rest.substr(0, rest.find(','))) +
@@ -67,7 +64,7 @@ std::vector<ScriptedKey> ParseKeyList(std::string_view text)
 		const std::optional<platform::KeyStroke> stroke = platform::KeyStrokeForName(name);
 		if (!stroke) {
 			Fail("key " + std::to_string(keys.size() + 1) + " \"" + std::string(name) +
-			     "\" is not a printable character, esc, enter or space");
+			     "\" is not a printable character or a key name (" + kKeyNames + ")");
 		}
 		pos += name.size() + 1;
 		std::size_t end = text.find(',', pos);

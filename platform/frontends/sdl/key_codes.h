@@ -14,8 +14,6 @@ struct Set1Code {
 	bool extended = false;
 };
 
-inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
-
 std::optional<Set1Code> Set1CodeForScancode(SDL_Scancode scancode);
 
 } // namespace frontends

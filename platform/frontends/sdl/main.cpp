@@ -283,7 +283,7 @@ private:
 			return;
 		}
 		if (code->extended) {
-			keyboard_.SendCode(frontends::kExtendedPrefix);
+			keyboard_.SendCode(platform::scan::kExtendedPrefix);
 		}
 		keyboard_.SendCode(down ? code->code : static_cast<std::uint8_t>(code->code | platform::scan::kBreakBit));
 	}
