@@ -1,5 +1,7 @@
 #pragma once
 
+#include "object/model.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +26,6 @@ using ProjectedVertexList = std::array<ProjectedVertex, MaxVertices>;
 // Added to the turned depth before the perspective division.
 inline constexpr std::int32_t DepthOffset = 1700;
 
-struct ModelVertex;
-
 // The sines and cosines of the three angles of one frame.
 struct AngleSines {
 	std::int32_t sZ, cZ, sX, cX, sY, cY;
@@ -49,6 +49,8 @@ public:
 	// it to the screen about the centre.
 	void ProjectVertices();
 
+	// The steps of ProjectVertices: the sines of the current angles, and
+	// one vertex turned and projected with them.
 	AngleSines ReadAngleSines() const;
 	VertexProjection ProjectVertex(const ModelVertex& v, const AngleSines& s) const;
 
