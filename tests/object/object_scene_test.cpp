@@ -3,9 +3,11 @@
 #include "display/display.h"
 #include "platform/pc.h"
 #include "platform/vga/vga_render.h"
+#include "tests/platform/port_recorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -73,7 +75,12 @@ TEST_F(ObjectSceneTest, ShowsTwoHundredFortyPicturesThenFadesToWhite)
 	EnterAsTheRevealLeaves();
 	FrameRecorder recorder(pc_);
 	pc_.vga().SetFrameSink(&recorder);
-	scene_.RunObjectScene();
+	std::vector<platform::PortAccess> ports;
+	{
+		platform::PortRecorder port_recorder(pc_);
+		scene_.RunObjectScene();
+		ports = port_recorder.To(0x3C0, 0x3DF); // the VGA's, not the timer interrupt's
+	}
 	const std::size_t during_scene = recorder.frames.size();
 	display_.WaitRetraceStart(); // forms the frame after the last fade step
 	pc_.vga().SetFrameSink(nullptr);
@@ -126,6 +133,41 @@ TEST_F(ObjectSceneTest, ShowsTwoHundredFortyPicturesThenFadesToWhite)
 		EXPECT_EQ(shown.colour0[0], fade_colour0[g]) << g;
 	}
 	EXPECT_EQ(frames.back().colour0, (std::array<std::uint8_t, 3>{63, 63, 63}));
+
+	// Behind the last run's drawing: seven groups of one retrace wait and
+	// ten steps, each step sending every component as it was before.
+	const auto last_draw = std::find_if(ports.rbegin(), ports.rend(), [](const platform::PortAccess& a) {
+		return a.port == 0x3C4 && a.op == platform::PortOp::kWrite;
+	});
+	ASSERT_NE(last_draw, ports.rend());
+	std::vector<platform::PortTraffic> fade;
+	for (auto it = last_draw.base(); it != ports.end(); ++it) {
+		const bool poll = it->op == platform::PortOp::kPoll;
+		fade.push_back({it->port, it->width, it->op, poll ? std::uint16_t{it->expected} : it->value});
+	}
+	const std::array<std::array<std::uint8_t, 4>, 8> start = {{{32, 7, 0, 0},
+	                                                           {64, 14, 0, 0},
+	                                                           {96, 21, 0, 0},
+	                                                           {128, 28, 0, 0},
+	                                                           {160, 35, 0, 0},
+	                                                           {192, 42, 0, 0},
+	                                                           {224, 49, 0, 0},
+	                                                           {0, 0, 0, 0}}};
+	std::vector<platform::PortTraffic> expected;
+	for (int step = 1; step <= 70; ++step) {
+		if (step % 10 == 1) {
+			expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x08});
+			expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x00});
+		}
+		for (const auto& record : start) {
+			expected.push_back(platform::Write(0x3C8, record[0]));
+			for (int c = 1; c <= 3; ++c) {
+				expected.push_back(
+				    platform::Write(0x3C9, static_cast<std::uint16_t>(std::min(record[c] + step - 1, 63))));
+			}
+		}
+	}
+	EXPECT_EQ(fade, expected);
 }
 
 TEST_F(ObjectSceneTest, FadeStepsSendTheValueBeforeTheirRaise)

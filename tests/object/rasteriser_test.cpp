@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "object/model.h"
 #include "platform/pc.h"
+#include "tests/platform/port_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -212,13 +213,33 @@ TEST_F(RasteriserTest, FillPolygonSpansAndGaps)
 	rasteriser_.FaceColour = Colour;
 	rasteriser_.FillPolygon();
 	ExpectPicture({{50, 5, 6}, {51, 0, 319}, {52, 3, 9}, {53, 17, 17}, {54, 40, 44}, {55, 40, 41}}, "spans");
+}
 
-	// A span inside one byte is written under LeftMasks AND RightMasks.
-	rasteriser_.EmptyEdgeTables();
-	rasteriser_.LeftEdgeTable[60] = 5;
-	rasteriser_.RightEdgeTable[60] = 6;
-	rasteriser_.FillPolygon();
-	EXPECT_EQ(pc_.vga().Registers().sr[2], 0x06);
+// The Map Mask writes of one span, each a 16-bit Sequencer write: one byte
+// under LeftMasks AND RightMasks, or the first byte, the bytes between with
+// all planes, and the last byte.
+TEST_F(RasteriserTest, SpanMapMasks)
+{
+	struct SpanCase {
+		int left;
+		int right;
+		std::vector<std::uint8_t> masks;
+	};
+	const std::vector<SpanCase> cases = {
+	    {5, 6, {0x06}}, {4, 7, {0x0F}}, {3, 9, {0x08, 0x0F, 0x03}}, {6, 8, {0x0C, 0x01}}, {0, 319, {0x0F, 0x0F, 0x0F}},
+	};
+	for (const SpanCase& c : cases) {
+		rasteriser_.EmptyEdgeTables();
+		rasteriser_.LeftEdgeTable[60] = static_cast<std::uint16_t>(c.left);
+		rasteriser_.RightEdgeTable[60] = static_cast<std::uint16_t>(c.right);
+		platform::PortRecorder recorder(pc_);
+		rasteriser_.FillPolygon();
+		std::vector<platform::PortTraffic> expected;
+		for (const std::uint8_t mask : c.masks) {
+			expected.push_back(platform::Write(0x3C4, static_cast<std::uint16_t>(mask << 8 | 0x02), 16));
+		}
+		EXPECT_EQ(platform::Traffic(recorder.accesses), expected) << c.left << ".." << c.right;
+	}
 }
 
 TEST_F(RasteriserTest, DrawFacesEndState)
