@@ -265,6 +265,7 @@ void Gf1::WriteActiveVoices(std::uint8_t value)
 	DeliverPending();
 	origin_ = TickTime(origin_, frames_done_, kChipRateHz, before);
 	frames_done_ = 0;
+	next_frame_at_ = TickTime(origin_, 1, kChipRateHz, ActiveVoices());
 	deliver_at_frame_ = kBlockFrames;
 	ScheduleDelivery();
 }
@@ -314,11 +315,17 @@ std::int64_t Gf1::FramesDueBy(EmuTime t) const
 
 void Gf1::RenderUpTo(EmuTime t)
 {
+	// Port accesses at one instant (an upload, a voice's registers) find
+	// nothing due without working out the frame count again.
+	if (t < next_frame_at_) {
+		return;
+	}
 	const std::int64_t due = FramesDueBy(t);
 	if (due > frames_done_) {
 		MixFrames(due - frames_done_);
 		frames_done_ = due;
 	}
+	next_frame_at_ = TickTime(origin_, frames_done_ + 1, kChipRateHz, ActiveVoices());
 }
 
 void Gf1::MixFrames(std::int64_t count)
@@ -355,9 +362,12 @@ void Gf1::MixFrames(std::int64_t count)
 			pending_.insert(pending_.end(), frames * 2, 0);
 			continue;
 		}
+		const std::size_t at = pending_.size();
+		pending_.resize(at + frames * 2);
+		std::int16_t* out = pending_.data() + at;
 		for (std::size_t n = 0; n < frames; ++n) {
-			pending_.push_back(Saturate(left[n] + constant.left));
-			pending_.push_back(Saturate(right[n] + constant.right));
+			out[2 * n] = Saturate(left[n] + constant.left);
+			out[2 * n + 1] = Saturate(right[n] + constant.right);
 		}
 	}
 }

@@ -115,6 +115,7 @@ private:
 	// TickTime(origin_, k, kChipRateHz, ActiveVoices()).
 	EmuTime origin_ = 0;
 	std::int64_t frames_done_ = 0;
+	EmuTime next_frame_at_ = 0; // instant of frame frames_done_ + 1
 	std::int64_t deliver_at_frame_ = kBlockFrames;
 	EmuTime delivery_time_ = 0;     // instant of frame deliver_at_frame_, kept for the clock
 	std::uint64_t chip_frames_ = 0; // frames run since the chip left reset

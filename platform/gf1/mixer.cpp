@@ -2,6 +2,8 @@
 
 #include "platform/gf1/volume_law.h"
 
+#include <algorithm>
+
 namespace platform::gf1 {
 namespace {
 
@@ -28,6 +30,11 @@ std::int32_t Interpolate16(const Dram& dram, std::uint32_t position)
 	return ((s0 * (static_cast<std::int32_t>(kWeightOne) - weight)) >> 8) + ((s1 * weight) >> 8);
 }
 
+template <bool kSixteen> std::int32_t Interpolate(const Dram& dram, std::uint32_t position)
+{
+	return kSixteen ? Interpolate16(dram, position) : Interpolate8(dram, position);
+}
+
 template <bool kSixteen>
 void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,
                std::int32_t* right, std::size_t frames)
@@ -35,17 +42,61 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 	const int pan = voice.pan;
 	std::int64_t gain_left = SideGain(voice.ramp.volume, pan);
 	std::int64_t gain_right = SideGain(voice.ramp.volume, 15 - pan);
-	for (std::size_t n = 0; n < frames; ++n) {
-		const std::int32_t s = kSixteen ? Interpolate16(dram, voice.current) : Interpolate8(dram, voice.current);
-		left[n] += ScaleSample(s, gain_left);
-		right[n] += ScaleSample(s, gain_right);
-		if (voice.WaveRunning()) {
-			voice.StepWave();
+	std::size_t n = 0;
+	while (n < frames) {
+		if (voice.ramp.Running()) {
+			const std::int32_t s = Interpolate<kSixteen>(dram, voice.current);
+			left[n] += ScaleSample(s, gain_left);
+			right[n] += ScaleSample(s, gain_right);
+			if (voice.WaveRunning()) {
+				voice.StepWave();
+			}
+			if (voice.ramp.StepsIn(first_frame + n, index)) {
+				voice.ramp.Step();
+				gain_left = SideGain(voice.ramp.volume, pan);
+				gain_right = SideGain(voice.ramp.volume, 15 - pan);
+			}
+			++n;
+			continue;
 		}
-		if (voice.ramp.Running() && voice.ramp.StepsIn(first_frame + n, index)) {
-			voice.ramp.Step();
-			gain_left = SideGain(voice.ramp.volume, pan);
-			gain_right = SideGain(voice.ramp.volume, 15 - pan);
+		// No ramp: the gains hold for the rest of the block. Once the wave
+		// stops too, the output is constant.
+		while (n < frames && voice.WaveRunning()) {
+			// The frames that step forward without passing the end run in a
+			// plain loop; the frame that passes it takes the full step.
+			if (!(voice.control & Voice::kBackward)) {
+				const std::uint32_t step = voice.frequency >> 1;
+				std::uint32_t position = voice.current;
+				std::size_t run = frames - n;
+				if (step != 0) {
+					const std::uint32_t room = voice.end > position ? (voice.end - position) / step : 0;
+					run = std::min<std::size_t>(run, room);
+				}
+				for (const std::size_t stop = n + run; n < stop; ++n) {
+					const std::int32_t s = Interpolate<kSixteen>(dram, position);
+					left[n] += ScaleSample(s, gain_left);
+					right[n] += ScaleSample(s, gain_right);
+					position += step;
+				}
+				voice.current = position;
+				if (n == frames) {
+					break;
+				}
+			}
+			const std::int32_t s = Interpolate<kSixteen>(dram, voice.current);
+			left[n] += ScaleSample(s, gain_left);
+			right[n] += ScaleSample(s, gain_right);
+			voice.StepWave();
+			++n;
+		}
+		if (n < frames) {
+			const std::int32_t s = Interpolate<kSixteen>(dram, voice.current);
+			const std::int32_t held_left = ScaleSample(s, gain_left);
+			const std::int32_t held_right = ScaleSample(s, gain_right);
+			for (; n < frames; ++n) {
+				left[n] += held_left;
+				right[n] += held_right;
+			}
 		}
 	}
 }

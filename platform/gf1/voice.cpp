@@ -117,16 +117,9 @@ std::uint16_t Voice::Read(std::uint8_t index) const
 	}
 }
 
-void Voice::StepWave()
+void Voice::CrossBoundary(std::uint32_t next)
 {
-	const std::uint32_t step = frequency >> 1;
 	const bool backward = (control & kBackward) != 0;
-	const std::uint32_t next = (backward ? current - step : current + step) & kPositionMask;
-	const bool crossed = backward ? next < start : next > end;
-	if (!crossed) {
-		current = next;
-		return;
-	}
 	if (control & kIrqEnable) {
 		control |= kIrqPending;
 	}

@@ -63,11 +63,25 @@ struct Voice {
 	// Moves the current location by one frame's step: forward or backward,
 	// modulo 1 MiB; past a boundary it loops (keeping the overshoot), turns
 	// (bidirectional), rolls over (volume control bit 2), or stops at the last
-	// position inside the boundary.
-	void StepWave();
+	// position inside the boundary. Inline for the mixer's every frame; the
+	// boundary work is out of line.
+	void StepWave()
+	{
+		const std::uint32_t step = frequency >> 1;
+		const bool backward = (control & kBackward) != 0;
+		const std::uint32_t next = (backward ? current - step : current + step) & kPositionMask;
+		if (backward ? next < start : next > end) {
+			CrossBoundary(next);
+		} else {
+			current = next;
+		}
+	}
 
 	// The 20-bit DRAM byte address of the sample at integer location
 	// `address` (16-bit voices address words within a 256 KiB bank).
+	// The step to `next` that crossed the start (backward) or the end.
+	void CrossBoundary(std::uint32_t next);
+
 	static std::uint32_t ByteAddress16(std::uint32_t address)
 	{
 		return (address & 0xC0000) | ((address & 0x1FFFF) << 1);

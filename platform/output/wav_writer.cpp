@@ -47,8 +47,25 @@ void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double r
 	if (finished_) {
 		return;
 	}
-	resampler_.Process(stereo, frames, rate_hz, pending_);
-	WriteSamples();
+	// The card's small blocks are gathered: the resampler works far faster
+	// on large ones, and a file can wait.
+	if (rate_hz != input_rate_) {
+		ResampleInput();
+		input_rate_ = rate_hz;
+	}
+	input_.insert(input_.end(), stereo, stereo + frames * 2);
+	if (input_.size() >= kInputBlockFrames * 2) {
+		ResampleInput();
+	}
+}
+
+void WavWriter::ResampleInput()
+{
+	if (!input_.empty()) {
+		resampler_.Process(input_.data(), input_.size() / 2, input_rate_, pending_);
+		input_.clear();
+		WriteSamples();
+	}
 }
 
 void WavWriter::Finish()
@@ -57,6 +74,7 @@ void WavWriter::Finish()
 		return;
 	}
 	finished_ = true;
+	ResampleInput();
 	resampler_.Flush(pending_);
 	WriteSamples();
 	file_.seekp(0);

@@ -29,12 +29,17 @@ public:
 	std::uint64_t frames_written() const { return data_bytes_ / 4; }
 
 private:
+	static constexpr std::size_t kInputBlockFrames = 4096;
+
+	void ResampleInput();
 	void WriteSamples();
 	void WriteHeader(std::uint32_t data_bytes);
 
 	std::filesystem::path path_;
 	std::ofstream file_;
 	StereoResampler resampler_;
+	std::vector<std::int16_t> input_; // at the card's rate, not yet resampled
+	double input_rate_ = 0;
 	std::vector<std::int16_t> pending_;
 	std::uint64_t data_bytes_ = 0;
 	bool finished_ = false;
