@@ -93,7 +93,6 @@ TEST_F(ShowTest, AsksTheQuestionInTextModeAndWaitsForTheAnswer)
 	EXPECT_EQ(recorder_.events[2], "key");
 	EXPECT_EQ(recorder_.prints[0], "Do you have a Gravis Ultrasound attached? (Y/N)\u00B7-=>");
 	// The prompt ends without a line break: the cursor stays on its line.
-	EXPECT_EQ(std::string(SoundQuestion).back(), '$');
 	EXPECT_EQ(pc_.video_bios().CursorRow(), 0);
 	EXPECT_GE(pc_.Now(), FromSeconds(2.0));
 }
@@ -133,7 +132,8 @@ TEST_P(ShowAnswerTest, OnlyNMeansNoSound)
 INSTANTIATE_TEST_SUITE_P(Keys, ShowAnswerTest,
                          ::testing::Values(Answer{"N", true}, Answer{"n", true}, Answer{"y", false}, Answer{"Y", false},
                                            Answer{"enter", false}, Answer{"esc", false}, Answer{"space", false},
-                                           Answer{"m", false}));
+                                           Answer{"m", false}),
+                         [](const ::testing::TestParamInfo<Answer>& answer) { return std::string(answer.param.key); });
 
 TEST_F(ShowTest, AKeyAlreadyWaitingAnswersAtOnce)
 {

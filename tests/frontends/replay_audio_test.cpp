@@ -1,5 +1,7 @@
 #include "platform/frontends/replay/trace.h"
+#include "platform/output/frame_hash.h"
 #include "platform/output/wav_writer.h"
+#include "tests/support/test_pc.h"
 
 #include "tests/support/temp_path.h"
 
@@ -51,7 +53,7 @@ TEST(ReplayAudioTest, ARegisterProgramPlaysIntoTheWavFile)
 {
 	const std::filesystem::path wav_path = test_support::TempPath("tone.wav");
 	{
-		platform::Pc pc;
+		platform::Pc pc{test_support::TestPcConfig()};
 		platform::WavWriter wav(wav_path);
 		pc.gf1().SetAudioSink(&wav);
 		std::ostringstream out;
@@ -74,6 +76,33 @@ TEST(ReplayAudioTest, ARegisterProgramPlaysIntoTheWavFile)
 	EXPECT_NEAR(high.frequency, 2 * 44100.0 / 32, 15);
 	EXPECT_GT(low.peak, 1000);
 	EXPECT_NEAR(quiet.peak / high.peak, 0.5, 0.05);
+}
+
+// The card's own output for the example, before any resampling: a change to
+// the voices, the volume and pan laws or the mixer shows here first.
+TEST(ReplayAudioTest, TheExamplesSoundIsUnchanged)
+{
+	struct Capture : platform::AudioSink {
+		void OnAudio(const std::int16_t* stereo, std::size_t frames, double) override
+		{
+			samples.insert(samples.end(), stereo, stereo + frames * 2);
+		}
+		std::vector<std::int16_t> samples;
+	};
+	platform::Pc pc{test_support::TestPcConfig()};
+	Capture capture;
+	pc.gf1().SetAudioSink(&capture);
+	std::ostringstream out;
+	RunTrace(pc, ParseTrace(ToneTrace()), out);
+	pc.gf1().FlushAudio();
+	std::vector<std::uint8_t> bytes(capture.samples.size() * 2);
+	for (std::size_t i = 0; i < capture.samples.size(); ++i) {
+		const auto sample = static_cast<std::uint16_t>(capture.samples[i]);
+		bytes[i * 2] = static_cast<std::uint8_t>(sample);
+		bytes[i * 2 + 1] = static_cast<std::uint8_t>(sample >> 8);
+	}
+	EXPECT_EQ(capture.samples.size() / 2, 66194u); // the trace's 1.5 s at 44100 Hz
+	EXPECT_EQ(platform::HashHex(platform::Fnv1a64(bytes.data(), bytes.size())), "5e2ad0d663b85184");
 }
 
 } // namespace

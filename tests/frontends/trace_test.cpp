@@ -1,4 +1,5 @@
 #include "platform/frontends/replay/trace.h"
+#include "tests/support/test_pc.h"
 
 #include "tests/support/temp_path.h"
 
@@ -131,7 +132,7 @@ TEST(TraceRunTest, DrawsInMode13hAndWritesThePicture)
 	                                            "in8 3c8\n"
 	                                            "png " +
 	                                            png.string() + "\n");
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	std::ostringstream out;
 	RunTrace(pc, std::vector<TraceOp>(ops.begin(), ops.end() - 1), out);
 	if (pc.vga().LastFrame().rgb.empty()) {
@@ -162,7 +163,7 @@ TEST(TraceRunTest, DrawsInMode13hAndWritesThePicture)
 
 TEST(TraceRunTest, FailsWithTheLineNumberWhenNoFrameExists)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	std::ostringstream out;
 	try {
 		RunTrace(pc, ParseTrace("mode 13\n\npng never.png\n"), out);

@@ -3,7 +3,6 @@
 #include "platform/pc.h"
 
 #include <array>
-#include <cstdlib>
 
 namespace fuzz {
 namespace {
@@ -28,23 +27,41 @@ private:
 	std::size_t position_ = 0;
 };
 
-struct FrameChecker : platform::FrameSink {
+// FNV-1a 64, continued over each block of output.
+void Mix(std::uint64_t& hash, const void* data, std::size_t size)
+{
+	const auto* bytes = static_cast<const std::uint8_t*>(data);
+	for (std::size_t i = 0; i < size; ++i) {
+		hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+	}
+}
+
+struct OutputChecker : platform::FrameSink, platform::AudioSink {
 	void OnFrame(const platform::Frame& frame) override
 	{
+		++result.frames;
 		const auto expected = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3;
 		if (frame.width < 0 || frame.height < 0 || frame.rgb.size() != expected) {
-			std::abort();
+			++result.malformed_frames;
 		}
+		Mix(result.output_hash, frame.rgb.data(), frame.rgb.size());
 	}
+	void OnAudio(const std::int16_t* stereo, std::size_t frames, double) override
+	{
+		result.audio_frames += frames;
+		Mix(result.output_hash, stereo, frames * 4);
+	}
+	HardwareProgramResult result{.output_hash = 0xCBF29CE484222325ull};
 };
 
 } // namespace
 
-void RunHardwareProgram(const std::uint8_t* data, std::size_t size)
+HardwareProgramResult RunHardwareProgram(const std::uint8_t* data, std::size_t size)
 {
 	platform::Pc pc;
-	FrameChecker frames;
-	pc.vga().SetFrameSink(&frames);
+	OutputChecker output;
+	pc.vga().SetFrameSink(&output);
+	pc.gf1().SetAudioSink(&output);
 	Reader in(data, size);
 	std::array<std::uint8_t, 768> palette{};
 	while (in.More()) {
@@ -89,6 +106,9 @@ void RunHardwareProgram(const std::uint8_t* data, std::size_t size)
 		}
 	}
 	pc.AdvanceBy(50 * platform::kPicosPerMilli);
+	pc.gf1().FlushAudio();
+	output.result.end_time = pc.Now();
+	return output.result;
 }
 
 } // namespace fuzz

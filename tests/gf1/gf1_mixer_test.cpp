@@ -1,4 +1,5 @@
 #include "tests/gf1/gf1_card.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ constexpr std::uint32_t kLevel = 0x20000;
 // constant level; returns the last frame's (left, right).
 std::pair<int, int> ConstantLevel(std::uint16_t volume, std::uint8_t pan)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Upload(kLevel, std::vector<std::int8_t>(17, 64));
@@ -68,7 +69,7 @@ TEST(Gf1Mixer, PanAttenuatesEachSideInTheLogDomain)
 
 TEST(Gf1Mixer, VoicesSumAndSaturate)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Upload(kLevel, std::vector<std::int8_t>(17, 127));
@@ -97,7 +98,7 @@ TEST(Gf1Mixer, VoicesSumAndSaturate)
 
 TEST(Gf1Mixer, OutputNeedsLineOutDacAndRun)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Upload(kLevel, std::vector<std::int8_t>(17, 64));
@@ -122,7 +123,7 @@ TEST(Gf1Mixer, IdleVoicesStillSoundTheirHeldSample)
 {
 	// A stopped voice keeps playing the sample under its location at its
 	// volume, as the chip does; at volume 0 that is silence.
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Upload(kLevel, std::vector<std::int8_t>(17, 64));
@@ -141,7 +142,7 @@ TEST(Gf1Mixer, IdleVoicesStillSoundTheirHeldSample)
 // changes and a change of the number of voices, and returns the output.
 Capture RenderProgram()
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Upload(0x100, SineCycle(50, 100));

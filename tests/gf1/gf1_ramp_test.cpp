@@ -1,4 +1,5 @@
 #include "tests/gf1/gf1_card.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,17 @@ struct RampCase {
 	std::int64_t frames;    // frames until the ramp rests at its limit
 };
 
+void PrintTo(const RampCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
 class RampTest : public ::testing::TestWithParam<RampCase> {};
 
 TEST_P(RampTest, ReachesTheLimitExactlyAndStops)
 {
 	const RampCase c = GetParam();
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Select(3);
@@ -62,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Gf1Ramp, StoppedRampFreezesTheVolume)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Select(0);
@@ -81,7 +87,7 @@ TEST(Gf1Ramp, StoppedRampFreezesTheVolume)
 TEST(Gf1Ramp, RampStartedPastItsLimitStopsWithoutAJump)
 {
 	// Ramping up toward D0h from a volume above it leaves the volume alone.
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Select(0);
@@ -97,7 +103,7 @@ TEST(Gf1Ramp, RampStartedPastItsLimitStopsWithoutAJump)
 
 TEST(Gf1Ramp, LoopingRampCarriesItsOvershoot)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Select(0);

@@ -1,4 +1,5 @@
 #include "tests/gf1/gf1_card.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 TEST(Gf1Registers, DramIoWritesLandAtTheAddressedBytes)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	const std::uint32_t addresses[] = {0x00000, 0x0FFFF, 0x10000, 0x12345, 0x3FFFF, 0x40000, 0xFFFFF};
@@ -39,7 +40,7 @@ TEST(Gf1Registers, DramIoWritesLandAtTheAddressedBytes)
 
 TEST(Gf1Registers, SixteenBitRegistersWrittenBytewise)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Select(5);
@@ -64,7 +65,7 @@ TEST(Gf1Registers, SixteenBitRegistersWrittenBytewise)
 
 TEST(Gf1Registers, LocationsKeepTheirFractionBits)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Select(0);
@@ -82,7 +83,7 @@ TEST(Gf1Registers, LocationsKeepTheirFractionBits)
 
 TEST(Gf1Registers, ResetDropsEnablesOnTheReleasingWrite)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Write8(0x4C, 0x00);
 	card.Write8(0x4C, 0x07);
@@ -97,7 +98,7 @@ TEST(Gf1Registers, ResetDropsEnablesOnTheReleasingWrite)
 
 TEST(Gf1Registers, MasterResetStopsVoicesAndClearsControlState)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Write8(0x0E, 0xDF);
@@ -146,7 +147,7 @@ TEST(Gf1Registers, MasterResetStopsVoicesAndClearsControlState)
 
 TEST(Gf1Registers, HeldInResetNothingMoves)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Play(0, {.start = 0x1000, .end = 0x9000, .current = 0x1000});
@@ -161,7 +162,7 @@ TEST(Gf1Registers, HeldInResetNothingMoves)
 
 TEST(Gf1Registers, ActiveVoicesSetTheRate)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	struct Case {
 		std::uint8_t written;
@@ -184,7 +185,7 @@ TEST(Gf1Registers, ActiveVoicesSetTheRate)
 
 TEST(Gf1Registers, StatusReadsAndReadToClear)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	// Mix control is write-only: reads float and change nothing.

@@ -1,4 +1,5 @@
 #include "tests/gf1/gf1_card.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,17 @@ struct PitchCase {
 	std::uint16_t frequency;
 };
 
+void PrintTo(const PitchCase& c, std::ostream* out)
+{
+	*out << c.voices << " voices, frequency control " << std::hex << c.frequency;
+}
+
 class PitchTest : public ::testing::TestWithParam<PitchCase> {};
 
 TEST_P(PitchTest, LoopedCyclePlaysAtOutputRateTimesStep)
 {
 	const PitchCase c = GetParam();
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init(c.voices);
 	card.Upload(kWave, SineCycle(kCycle, 100));
@@ -59,7 +65,7 @@ TEST(Gf1Voice, InterpolatesLinearlyBetweenNeighbouringSamples)
 {
 	// A two-byte loop 0, 64 stepped by a quarter sample per frame: the
 	// output climbs and falls in quarters of 64 x 256, at volume FFFh.
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Upload(kWave, {0, 64, 0});
@@ -76,7 +82,7 @@ TEST(Gf1Voice, InterpolatesLinearlyBetweenNeighbouringSamples)
 
 TEST(Gf1Voice, OneShotStopsAtItsEndAndHoldsItsLastSample)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	std::vector<std::int8_t> ramp_wave;
@@ -125,7 +131,7 @@ TEST(Gf1Voice, LoopWrapsWithoutDiscontinuity)
 		steepest = std::max(steepest, std::abs(wave[k] - wave[k - 1]));
 	}
 	auto largest_step = [](bool guard) {
-		platform::Pc pc;
+		platform::Pc pc{test_support::TestPcConfig()};
 		Card card(pc);
 		card.Init();
 		card.Upload(kWave, SineCycle(kCycle, 120, guard, 0.25));
@@ -145,7 +151,7 @@ TEST(Gf1Voice, LoopKeepsTheOvershoot)
 {
 	// A loop of 10 bytes stepped by 3 samples: after 4 frames the position
 	// passes the end by 2 and goes on 2 past the start.
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Play(0, {.start = kWave, .end = kWave + 10, .current = kWave, .frequency = 0x0C00});
@@ -157,7 +163,7 @@ TEST(Gf1Voice, LoopKeepsTheOvershoot)
 
 TEST(Gf1Voice, CurrentLocationReadsBackExactlyWhilePlaying)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	// 1.5 samples per frame (bit 0 of FC is dropped), from byte 1234h.
@@ -178,7 +184,7 @@ TEST(Gf1Voice, CurrentLocationReadsBackExactlyWhilePlaying)
 
 TEST(Gf1Voice, StoppedVoiceStaysPut)
 {
-	platform::Pc pc;
+	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
 	card.Play(0, {.start = kWave, .end = kWave + 0x1000, .current = kWave});

@@ -1,4 +1,5 @@
 #include "platform/pc.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ void ProgramTimer(Pc& pc, std::uint16_t divisor)
 
 TEST(Machine, BiosTimerTicksAtTheStandardRate)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.AdvanceTo(FromSeconds(10.0));
 	// 1193182 / 65536 = 18.2065 interrupts per second.
 	EXPECT_EQ(pc.BiosTicks(), 182u);
@@ -38,7 +39,7 @@ TEST(Machine, BiosTimerTicksAtTheStandardRate)
 
 TEST(Machine, TimerInterruptsFollowTheDivisorAndTheFlag)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	InterruptCounter counter{&pc};
 	pc.SetVector(8, InterruptVector{&InterruptCounter::Handle, &counter});
 	ProgramTimer(pc, 1193); // about 1000.15 per second
@@ -57,7 +58,7 @@ TEST(Machine, TimerInterruptsFollowTheDivisorAndTheFlag)
 
 TEST(Machine, WithoutEndOfInterruptTheTimerStaysInService)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	int calls = 0;
 	pc.SetVector(8, InterruptVector{[](void* c) { ++*static_cast<int*>(c); }, &calls});
 	pc.AdvanceTo(FromSeconds(1.0));
@@ -67,7 +68,7 @@ TEST(Machine, WithoutEndOfInterruptTheTimerStaysInService)
 
 TEST(Machine, BiosWaitRunsWithInterruptsAndCostsItsDuration)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.DisableInterrupts();
 	const EmuTime before = pc.Now();
 	pc.BiosWait(2'000'000);
@@ -86,7 +87,7 @@ TEST(Machine, PortReadsCostABusCycleAndUnclaimedPortsFloat)
 
 TEST(Keyboard, ScriptedKeysReachPortAndBuffer)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	const auto upper_n = KeyStrokeForName("N");
 	ASSERT_TRUE(upper_n && upper_n->shifted);
 	pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *upper_n);
@@ -138,7 +139,7 @@ TEST(Keyboard, KeysReachTheBiosBufferAsScanAndCharacter)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		Pc pc;
+		Pc pc{test_support::TestPcConfig()};
 		for (const std::uint8_t code : c.codes) {
 			pc.keyboard().SendCode(code);
 		}
@@ -199,8 +200,8 @@ struct BusyHandler {
 TEST(Machine, SkippedPollingEndsWhereReadByReadPollingEnds)
 {
 	for (const std::uint8_t mode : {std::uint8_t{0x03}, std::uint8_t{0x13}}) {
-		Pc plain;
-		Pc skipping;
+		Pc plain{test_support::TestPcConfig()};
+		Pc skipping{test_support::TestPcConfig()};
 		BusyHandler plain_handler{&plain};
 		BusyHandler skipping_handler{&skipping};
 		for (auto [pc, handler] : {std::pair{&plain, &plain_handler}, std::pair{&skipping, &skipping_handler}}) {

@@ -1,5 +1,5 @@
 #include "platform/output/port_log.h"
-#include "tests/platform/port_recorder.h"
+#include "tests/support/port_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "tests/support/test_pc.h"
 #include "tests/vga/vga_test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ class VgaDeviceTest : public ::testing::Test {
 protected:
 	VgaDeviceTest() { pc.BiosSetMode(0x13); }
 	Vga& vga() { return pc.vga(); }
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 };
 
 // Unchained: a store reaches every plane enabled in the Map Mask at the same

@@ -1,3 +1,4 @@
+#include "tests/support/test_pc.h"
 #include "tests/vga/vga_test_support.h"
 
 #include "platform/vga/text_font.h"
@@ -20,13 +21,18 @@ struct ModeCase {
 	double hz;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
 class DisplayModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 // Each mode's native picture size and frame rate come from its registers.
 TEST_P(DisplayModeTest, PictureSizeAndFrameRate)
 {
 	const ModeCase& mode = GetParam();
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	mode.set_up(pc);
 	FrameRecorder recorder(pc);
 	pc.AdvanceBy(kPicosPerSecond / 2);
@@ -76,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 // frame is formed any more: the monitor has lost its sync.
 TEST(DisplayModeTest, TableWrittenWithoutUnlockingGivesAWrongPicture)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	SetMode360x480(pc, /*unlock=*/false);
 	FrameRecorder recorder(pc);
 	pc.AdvanceBy(kPicosPerSecond / 10);
@@ -91,7 +97,7 @@ TEST(DisplayModeTest, TableWrittenWithoutUnlockingGivesAWrongPicture)
 // bit 0 outside the displayed part of each line and frame.
 TEST(RetraceTimingTest, StatusBitsFollowTheRaster)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	WaitRetraceStart(pc);
 	const EmuTime start = pc.Now();
@@ -122,7 +128,7 @@ TEST(RetraceTimingTest, StatusBitsFollowTheRaster)
 // where the new totals put it, without a gap or a drift.
 TEST(RetraceTimingTest, RetimingKeepsTheRasterPosition)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	WaitRetraceStart(pc);
 	const EmuTime retrace = pc.Now();
@@ -142,7 +148,7 @@ TEST(RetraceTimingTest, RetimingKeepsTheRasterPosition)
 // made mid-dot, frame after frame, do not move the retraces at all.
 TEST(RetraceTimingTest, WritesThatKeepThePeriodCauseNoDrift)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	FrameRecorder recorder(pc);
 	WaitRetraceStart(pc);
@@ -159,8 +165,8 @@ TEST(RetraceTimingTest, WritesThatKeepThePeriodCauseNoDrift)
 	WaitRetraceStart(pc);
 	const std::size_t frames = recorder.frames.size() - 1;
 	ASSERT_GE(frames, 100u);
-	const EmuTime expected = TickTime(first, static_cast<std::int64_t>(frames) * t.DotsPerFrame(), t.dot_rate_num,
-	                                  t.dot_rate_den);
+	const EmuTime expected =
+	    TickTime(first, static_cast<std::int64_t>(frames) * t.DotsPerFrame(), t.dot_rate_num, t.dot_rate_den);
 	EXPECT_NEAR(static_cast<double>(recorder.frames.back().time), static_cast<double>(expected), 1.0);
 }
 
@@ -188,7 +194,7 @@ TEST(RetraceTimingTest, TimingWriteInTheRetraceStartDotFormsNoSecondFrame)
 	     }},
 	};
 	for (const Case& c : cases) {
-		Pc pc;
+		Pc pc{test_support::TestPcConfig()};
 		pc.BiosSetMode(0x13);
 		FrameRecorder recorder(pc);
 		WaitRetraceStart(pc);
@@ -216,7 +222,7 @@ TEST(RetraceTimingTest, TimingWriteInTheRetraceStartDotFormsNoSecondFrame)
 // after it the new.
 TEST(StartAddressTest, NewStartShowsFromTheNextFrame)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	SetUnchained(pc, true);
 	// Page 0 in colour 1, the page at 8000h in colour 2.
@@ -263,7 +269,7 @@ TEST(PictureTest, PlanarPixelsLandWhereTheRegistersSay)
 	     80},
 	};
 	for (const Case& c : cases) {
-		Pc pc;
+		Pc pc{test_support::TestPcConfig()};
 		c.set_up(pc);
 		// Pixel (x, y) = (7, 3): plane 3, offset 3 * pitch + 1, DAC entry 40 (red).
 		Sequencer(pc, 0x02, 0x08);
@@ -302,7 +308,7 @@ TEST(PictureTest, DisplayEndPastTheTotalGivesTheWholeRaster)
 	    {"horizontal", [](Pc& pc) { Crtc(pc, 0x00, 0x40); }, 276, 200},
 	};
 	for (const Case& c : cases) {
-		Pc pc;
+		Pc pc{test_support::TestPcConfig()};
 		pc.BiosSetMode(0x13);
 		Crtc(pc, 0x11, 0x0E);
 		c.write(pc);
@@ -320,7 +326,7 @@ TEST(PictureTest, DisplayEndPastTheTotalGivesTheWholeRaster)
 // show as (c * 255 + 31) / 63.
 TEST(PictureTest, ChainedPixelsAndDacConversion)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	pc.VideoStore8(199 * 320 + 318, 0x21);
 	pc.Out8(0x3C8, 0x21);
@@ -342,7 +348,7 @@ TEST(PictureTest, ChainedPixelsAndDacConversion)
 // ninth column copied only for the line-drawing codes, and the cursor.
 TEST(PictureTest, TextCellsFromFontAndAttributes)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x03);
 	Vga& vga = pc.vga();
 	// 'A' white on blue at (0, 0); the horizontal line C4h and '-' light grey.
@@ -405,7 +411,7 @@ TEST(PictureTest, TextCellsFromFontAndAttributes)
 TEST(PictureTest, BlankWhileSequencerResetOrPaletteHeld)
 {
 	for (const bool reset : {true, false}) {
-		Pc pc;
+		Pc pc{test_support::TestPcConfig()};
 		pc.BiosSetMode(0x13);
 		for (std::uint16_t offset = 0; offset < 64000; ++offset) {
 			pc.VideoStore8(offset, 15);

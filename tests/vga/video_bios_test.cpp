@@ -1,3 +1,4 @@
+#include "tests/support/test_pc.h"
 #include "tests/vga/vga_test_support.h"
 
 #include "platform/vga/text_font.h"
@@ -30,7 +31,7 @@ void FillAllPlanes(Pc& pc, std::uint8_t value)
 // With bit 7 of the mode nothing is cleared.
 TEST(VideoBiosTest, Mode13ClearsOnlyTheChainedWindow)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	FillAllPlanes(pc, 0xAA);
 	pc.BiosSetMode(0x13);
@@ -50,7 +51,7 @@ TEST(VideoBiosTest, Mode13ClearsOnlyTheChainedWindow)
 // 64-colour text set.
 TEST(VideoBiosTest, DefaultPalettes)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	struct Case {
 		int index;
@@ -81,7 +82,7 @@ TEST(VideoBiosTest, DefaultPalettes)
 // the font at 32 bytes per character, and the BIOS registers are in place.
 TEST(VideoBiosTest, Mode03FillsTextAndLoadsTheFont)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	pc.BiosSetMode(0x03);
 	Vga& vga = pc.vga();
@@ -109,7 +110,7 @@ TEST(VideoBiosTest, Mode03FillsTextAndLoadsTheFont)
 // loads then, so successive loads land one frame apart.
 TEST(VideoBiosTest, DacBlockLoadWaitsForTheRetraceStart)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	FrameRecorder recorder(pc);
 	pc.AdvanceBy(3 * kPicosPerMilli);
@@ -143,7 +144,7 @@ std::string TextRow(Vga& vga, int row)
 // with a blank bottom line once the cursor passes line 25.
 TEST(VideoBiosTest, TeletypeWrapsAndScrolls)
 {
-	Pc pc;
+	Pc pc{test_support::TestPcConfig()};
 	const std::string eighty(80, 'x');
 	pc.DosPrint((eighty + "ab$").c_str());
 	EXPECT_EQ(TextRow(pc.vga(), 0), eighty);
