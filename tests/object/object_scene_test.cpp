@@ -3,7 +3,7 @@
 #include "display/display.h"
 #include "platform/pc.h"
 #include "platform/vga/vga_render.h"
-#include "tests/platform/port_recorder.h"
+#include "tests/support/port_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "display/display.h"
 #include "object/model.h"
 #include "platform/pc.h"
-#include "tests/platform/port_recorder.h"
+#include "tests/support/port_recorder.h"
 
 #include <gtest/gtest.h>
 
