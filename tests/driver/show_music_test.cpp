@@ -3,6 +3,7 @@
 
 #include "driver/show.h"
 #include "platform/pc.h"
+#include "tests/platform/port_recorder.h"
 #include "tests/support/logging_machine.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ TEST(ShowMusic, StartsAtTheFirstTitleHold)
 	platform::PcConfig config;
 	config.current_directory = QOLM_DATA_DIR;
 	platform::Pc pc(config);
+	platform::PortRecorder ports(pc);
 	test_support::LoggingMachine machine(pc);
 	machine.stop_after_first_wait = true;
 	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1), *platform::KeyStrokeForName("y"));
@@ -33,13 +35,14 @@ TEST(ShowMusic, StartsAtTheFirstTitleHold)
 
 	// PlayerStart: the timer's new divisor. The player's first card work
 	// after it: a voice selected at the fifth interrupt after the first tick.
-	const auto& log = machine.log;
-	const auto divisor = std::find_if(log.begin(), log.end(), [](const test_support::PortAccess& a) {
-		return a.write && a.port == 0x40 && a.value == 0x04;
+	const auto& log = ports.accesses;
+	const auto divisor = std::find_if(log.begin(), log.end(), [](const platform::PortAccess& a) {
+		return a.op == platform::PortOp::kWrite && a.port == 0x40 && a.value == 0x04;
 	});
 	ASSERT_NE(divisor, log.end());
-	const auto music =
-	    std::find_if(divisor, log.end(), [](const test_support::PortAccess& a) { return a.write && a.port == 0x322; });
+	const auto music = std::find_if(divisor, log.end(), [](const platform::PortAccess& a) {
+		return a.op == platform::PortOp::kWrite && a.port == 0x322;
+	});
 	ASSERT_NE(music, log.end()) << "the music never started";
 	ASSERT_FALSE(machine.flag_setting_calls.empty());
 	const EmuTime hold = machine.flag_setting_calls.front();

@@ -34,7 +34,7 @@ struct LoadCase {
 	FixtureModule module;
 	std::function<void(PlayerRig&)> check;
 	std::size_t truncate_to = SIZE_MAX;
-	std::uint8_t expected_code = music::LoadOk;
+	bool large = false; // too many port accesses to record
 };
 
 FixtureModule TwoSamples(std::string tag = "M.K.")
@@ -198,14 +198,16 @@ std::vector<LoadCase> LoadCases()
 			m.Sample(s, Plain(32767));
 		}
 		m.Sample(18, Plain(5));
-		cases.push_back({"card memory full", m, [](PlayerRig& rig) {
+		cases.push_back({"card memory full", m,
+		                 [](PlayerRig& rig) {
 			                 EXPECT_EQ(rig.player.sample(16).dramStart, 15u * 65535);
 			                 EXPECT_EQ(rig.player.sample(17).length, 0);
 			                 EXPECT_EQ(rig.player.sample(17).dramStart, 0u);
 			                 EXPECT_EQ(rig.player.sample(18).dramStart, 16u * 65535);
 			                 ExpectSampleOnCard(rig, 18, 10);
 			                 EXPECT_EQ(static_cast<std::int8_t>(Dram(rig, 0)), FixtureModule::RampByte(1, 0));
-		                 }});
+		                 },
+		                 SIZE_MAX, true});
 	}
 	{
 		// The file ends 60 bytes into the second sample: the rest of it is
@@ -241,9 +243,9 @@ TEST(ModuleLoader, FixtureModules)
 {
 	for (const LoadCase& c : LoadCases()) {
 		SCOPED_TRACE(c.name);
-		PlayerRig rig(c.module, {}, c.truncate_to);
-		EXPECT_EQ(rig.Load(), c.expected_code);
-		EXPECT_EQ(rig.player.loadError(), c.expected_code);
+		PlayerRig rig(c.module, platform::PcConfig{}, c.truncate_to, !c.large);
+		EXPECT_EQ(rig.Load(), music::LoadOk);
+		EXPECT_EQ(rig.player.loadError(), music::LoadOk);
 		EXPECT_EQ(rig.machine.opens, 1);
 		EXPECT_EQ(rig.machine.closes, 1);
 		c.check(rig);
@@ -301,7 +303,7 @@ TEST(ModuleLoader, UploadWritesBothAddressRegistersBeforeEveryByte)
 	rig.pc().DosResize(rig.pc().ProgramSegment(), 0x46C);
 	rig.player.PlayerInit();
 	rig.player.PlayerDefaults();
-	rig.machine.log.clear();
+	rig.ports().Clear();
 	rig.player.LoadModule(kModuleName);
 
 	std::vector<std::uint32_t> addresses;
@@ -310,13 +312,13 @@ TEST(ModuleLoader, UploadWritesBothAddressRegistersBeforeEveryByte)
 	std::uint32_t high = 0;
 	int registers_since_byte = 0;
 	int reg = 0;
-	for (const PortAccess& a : rig.machine.log) {
-		if (!a.write) {
+	for (const PortAccess& a : rig.ports().accesses) {
+		if (a.op != PortOp::kWrite) {
 			continue;
 		}
 		if (a.port == 0x323) {
 			reg = a.value;
-		} else if (a.port == 0x324 && a.wide && reg == 0x43) {
+		} else if (a.port == 0x324 && a.width == 16 && reg == 0x43) {
 			low = a.value;
 			++registers_since_byte;
 		} else if (a.port == 0x325 && reg == 0x44) {

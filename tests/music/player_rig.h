@@ -6,16 +6,19 @@
 #include "music/player.h"
 #include "platform/pc.h"
 #include "tests/music/fixture_module.h"
+#include "tests/platform/port_recorder.h"
 #include "tests/support/logging_machine.h"
 #include "tests/support/temp_path.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace music_test {
 
+using platform::PortAccess;
+using platform::PortOp;
 using test_support::LoggingMachine;
-using test_support::PortAccess;
 
 // One write to a card register: the voice selected at the time (for voice
 // registers), the index and the value (8-bit registers: the byte written).
@@ -34,14 +37,14 @@ inline std::vector<RegisterWrite> CardWrites(const std::vector<PortAccess>& log,
 	std::uint8_t reg = 0;
 	for (std::size_t i = from; i < log.size() && i < to; ++i) {
 		const PortAccess& a = log[i];
-		if (!a.write) {
+		if (a.op != PortOp::kWrite) {
 			continue;
 		}
 		if (a.port == 0x322) {
 			voice = a.value & 31;
 		} else if (a.port == 0x323) {
 			reg = static_cast<std::uint8_t>(a.value);
-		} else if (a.port == 0x324 && a.wide) {
+		} else if (a.port == 0x324 && a.width == 16) {
 			writes.push_back({voice, reg, a.value});
 		} else if (a.port == 0x325) {
 			writes.push_back({voice, reg, a.value});
@@ -67,12 +70,18 @@ inline constexpr char kModuleName[] = "MODULE.MOD";
 // A PC with a module file in its current directory and a player over it.
 class PlayerRig {
 public:
-	explicit PlayerRig(const FixtureModule& module, platform::PcConfig config = {}, std::size_t truncate_to = SIZE_MAX)
+	// Without record_ports the port accesses are not kept (a large upload).
+	explicit PlayerRig(const FixtureModule& module, platform::PcConfig config = {}, std::size_t truncate_to = SIZE_MAX,
+	                   bool record_ports = true)
 	    : pc_(Configure(config)), machine(pc_), player(machine)
 	{
+		machine.log_ports = false;
+		if (record_ports) {
+			recorder_ = std::make_unique<platform::PortRecorder>(pc_);
+		}
 		module.Write(folder_ / kModuleName, truncate_to);
 	}
-	PlayerRig() : pc_(Configure({})), machine(pc_), player(machine) {}
+	PlayerRig() : PlayerRig(FixtureModule()) {}
 
 	// The driver's sound set-up up to the load: program block shrunk, card
 	// reset, defaults.
@@ -88,7 +97,9 @@ public:
 	{
 		Load();
 		player.PlayerStart();
-		machine.log.clear();
+		if (recorder_) {
+			recorder_->Clear();
+		}
 	}
 	// Lets exactly one more timer interrupt happen.
 	void RunInterrupt() { pc_.AdvanceTo(pc_.pit().NextEventTime()); }
@@ -101,12 +112,13 @@ public:
 	// The card writes of the next interrupt.
 	std::vector<RegisterWrite> NextInterruptWrites()
 	{
-		const std::size_t from = machine.log.size();
+		const std::size_t from = ports().accesses.size();
 		RunInterrupt();
-		return CardWrites(machine.log, from);
+		return CardWrites(ports().accesses, from);
 	}
 
 	platform::Pc& pc() { return pc_; }
+	platform::PortRecorder& ports() { return *recorder_; }
 	const std::filesystem::path& folder() const { return folder_; }
 
 private:
@@ -120,6 +132,8 @@ private:
 
 	std::filesystem::path folder_;
 	platform::Pc pc_;
+
+	std::unique_ptr<platform::PortRecorder> recorder_;
 
 public:
 	LoggingMachine machine;

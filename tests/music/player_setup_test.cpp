@@ -26,7 +26,7 @@ TEST(PlayerSetUp, CardResetInItsOrder)
 {
 	PlayerRig rig;
 	rig.player.PlayerInit();
-	const std::vector<RegisterWrite> writes = CardWrites(rig.machine.log);
+	const std::vector<RegisterWrite> writes = CardWrites(rig.ports().accesses);
 	const std::vector<RegisterWrite> head(writes.begin(), writes.begin() + 6);
 	const std::vector<RegisterWrite> expected_head = {{0, 0x4C, 0}, {0, 0x4C, 1}, {0, 0x41, 0},
 	                                                  {0, 0x45, 0}, {0, 0x49, 0}, {0, 0x0E, 0xD3}};
@@ -63,7 +63,7 @@ TEST(PlayerSetUp, StartAndStopOnTheTimerAndTheVector)
 	EXPECT_EQ(rig.pc().pit().Divisor(), 65536u);
 	EXPECT_EQ(rig.pc().GetVector(8), system_timer);
 	EXPECT_TRUE(rig.pc().InterruptsEnabled());
-	const std::vector<RegisterWrite> writes = CardWrites(rig.machine.log);
+	const std::vector<RegisterWrite> writes = CardWrites(rig.ports().accesses);
 	ASSERT_GE(writes.size(), 40u);
 	for (int v = 19; v >= 0; --v) {
 		const std::size_t at = writes.size() - 40 + 2 * static_cast<std::size_t>(19 - v);
@@ -72,8 +72,8 @@ TEST(PlayerSetUp, StartAndStopOnTheTimerAndTheVector)
 	}
 	// The mode byte, then the divisor low and high, on the way in and out.
 	std::vector<std::pair<std::uint16_t, std::uint16_t>> timer;
-	for (const PortAccess& a : rig.machine.log) {
-		if (a.write && (a.port == 0x40 || a.port == 0x43)) {
+	for (const PortAccess& a : rig.ports().accesses) {
+		if (a.op == PortOp::kWrite && (a.port == 0x40 || a.port == 0x43)) {
 			timer.emplace_back(a.port, a.value);
 		}
 	}

@@ -24,6 +24,7 @@ public:
 	explicit LoggingMachine(platform::Pc& pc) : pc_(pc) {}
 
 	std::vector<PortAccess> log;
+	bool log_ports = true;
 	int opens = 0;
 	int closes = 0;
 	// When the program called the BIOS services that return with the
@@ -34,24 +35,32 @@ public:
 
 	void Out8(std::uint16_t port, std::uint8_t value) override
 	{
-		log.push_back({pc_.Now(), port, value, true, false});
+		if (log_ports) {
+			log.push_back({pc_.Now(), port, value, true, false});
+		}
 		pc_.Out8(port, value);
 	}
 	void Out16(std::uint16_t port, std::uint16_t value) override
 	{
-		log.push_back({pc_.Now(), port, value, true, true});
+		if (log_ports) {
+			log.push_back({pc_.Now(), port, value, true, true});
+		}
 		pc_.Out16(port, value);
 	}
 	std::uint8_t In8(std::uint16_t port) override
 	{
 		const std::uint8_t value = pc_.In8(port);
-		log.push_back({pc_.Now(), port, value, false, false});
+		if (log_ports) {
+			log.push_back({pc_.Now(), port, value, false, false});
+		}
 		return value;
 	}
 	std::uint16_t In16(std::uint16_t port) override
 	{
 		const std::uint16_t value = pc_.In16(port);
-		log.push_back({pc_.Now(), port, value, false, true});
+		if (log_ports) {
+			log.push_back({pc_.Now(), port, value, false, true});
+		}
 		return value;
 	}
 	std::uint8_t PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected) override
