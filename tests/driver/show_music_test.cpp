@@ -3,8 +3,8 @@
 
 #include "driver/show.h"
 #include "platform/pc.h"
-#include "tests/platform/port_recorder.h"
 #include "tests/support/logging_machine.h"
+#include "tests/support/port_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "music/player.h"
 #include "platform/pc.h"
 #include "tests/music/fixture_module.h"
-#include "tests/platform/port_recorder.h"
 #include "tests/support/logging_machine.h"
+#include "tests/support/port_recorder.h"
 #include "tests/support/temp_path.h"
 
 #include <cstdint>
