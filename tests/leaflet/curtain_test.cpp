@@ -1,6 +1,7 @@
 #include "leaflet/curtain.h"
 
 #include "tests/leaflet/leaflet_fixture.h"
+#include "tests/platform/port_recorder.h"
 
 #include <array>
 
@@ -50,7 +51,17 @@ TEST_F(CurtainTest, OpensFromTheMiddleIn102FramesAndLeavesTheWholePageBlack)
 	hook.on_frame = [&frames](const platform::Frame& frame) { frames.push_back(frame); };
 	pc_.vga().SetFrameSink(&hook);
 	Curtain curtain(pc_, display_, *shared_);
+	platform::PortRecorder ports(pc_);
 	curtain.CurtainClose();
+
+	// All four planes once, then only the frame waits.
+	const std::vector<platform::PortAccess> vga = ports.To(0x3C0, 0x3DF);
+	ASSERT_EQ(vga.size(), 1 + 2 * 102u);
+	EXPECT_EQ(platform::Traffic({vga[0]}).front(), platform::Write(0x3C4, 0x0F02, 16));
+	for (std::size_t i = 1; i < vga.size(); ++i) {
+		EXPECT_EQ(vga[i].op, platform::PortOp::kPoll) << i;
+		EXPECT_EQ(vga[i].port, 0x3DA) << i;
+	}
 
 	ASSERT_EQ(frames.size(), 102u);
 	// First frame: the lower band covers the upper band's bright row 200.

@@ -1,6 +1,7 @@
 #include "leaflet/leaflet_writer.h"
 
 #include "tests/leaflet/leaflet_fixture.h"
+#include "tests/platform/port_recorder.h"
 
 #include <string>
 #include <utility>
@@ -261,17 +262,31 @@ TEST_F(GlyphTest, PixelsNeedTwoLitImagePixels)
 	for (std::uint16_t offset = 0; offset < 32000; ++offset) {
 		pc_.VideoStore8(offset, Background);
 	}
-	const std::vector<std::uint8_t> text = Bytes("A\x6F%");
+	// A code without a cell between the two: it selects no plane.
+	const std::vector<std::uint8_t> text = Bytes("A\x05\x6F%");
 	ReaderState state{.GlyphColour = 1};
 	LeafletWriter writer(pc_, display_, state, text, font);
+	platform::PortRecorder ports(pc_);
 	writer.PageWriter();
+
+	// One Map Mask write per plane and cell row, 44 a glyph, and nothing else.
+	std::vector<platform::PortTraffic> map_masks;
+	for (int glyph = 0; glyph < 2; ++glyph) {
+		for (int row = 0; row < FontRows; ++row) {
+			for (int plane = 0; plane < 4; ++plane) {
+				map_masks.push_back(platform::Write(0x3C4, static_cast<std::uint16_t>((1 << plane) << 8 | 0x02), 16));
+			}
+		}
+	}
+	EXPECT_EQ(platform::Traffic(ports.accesses), map_masks);
 	for (const RowCase& r : rows) {
 		for (int x = 0; x < 8; ++x) {
 			EXPECT_EQ(Pixel(x, r.row), r.screen[x] == '#' ? 2 : Background) << "row " << r.row << " pixel " << x;
 			// Code 111 never sees the next cell's column: there is none.
 			const bool lit_in_last_cell = r.screen[x] == '#' && x < 7;
-			EXPECT_EQ(Pixel(8 + x, r.row), lit_in_last_cell ? 3 : Background)
+			EXPECT_EQ(Pixel(16 + x, r.row), lit_in_last_cell ? 4 : Background)
 			    << "code 111 row " << r.row << " pixel " << x;
+			EXPECT_EQ(Pixel(8 + x, r.row), Background) << "code 5 row " << r.row << " pixel " << x;
 		}
 	}
 }

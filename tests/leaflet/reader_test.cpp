@@ -1,6 +1,7 @@
 #include "leaflet/reader.h"
 
 #include "tests/leaflet/leaflet_fixture.h"
+#include "tests/platform/port_recorder.h"
 
 #include <algorithm>
 #include <map>
@@ -179,6 +180,88 @@ TEST_F(ReaderTest, DisplayStartIsWrittenBackAfterEveryCall)
 	};
 	Run(MakeText({{FullLine, FullLine}}));
 	EXPECT_EQ(starts, std::vector<std::uint16_t>(21, 0));
+}
+
+// The set-up's register traffic in its order, for a text that ends at
+// once: the 400-line registers on the present mode, the copy's plane
+// selections, one frame, the palette records, display start 0, the grey
+// ramp from entry 31 down.
+TEST_F(ReaderTest, SetUpWritesItsRegistersInOrder)
+{
+	using platform::Write;
+	platform::PortRecorder ports(pc_);
+	Run({TextEnd});
+	ASSERT_TRUE(returned_);
+
+	std::vector<platform::PortTraffic> expected = {
+	    Write(0x3C4, 0x0604, 16), Write(0x3C4, 0x0F02, 16), Write(0x3D4, 0x0014, 16),
+	    Write(0x3D4, 0xE317, 16), Write(0x3D4, 0x09),       {0x3D5, 8, platform::PortOp::kRead, 0x41},
+	    Write(0x3D4, 0x4009, 16),
+	};
+	for (int group = 0; group < 16000; ++group) {
+		for (int plane = 0; plane < 4; ++plane) {
+			expected.push_back(Write(0x3C4, static_cast<std::uint16_t>((1 << plane) << 8 | 0x02), 16));
+		}
+	}
+	// WaitRetraceEnd: the retrace bit set, then clear.
+	expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x08});
+	expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x00});
+	auto record = [&expected](std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+		expected.push_back(Write(0x3C8, index));
+		expected.push_back(Write(0x3C9, red));
+		expected.push_back(Write(0x3C9, green));
+		expected.push_back(Write(0x3C9, blue));
+	};
+	record(32, 14, 0, 0);
+	for (int index = 33; index <= 63; ++index) {
+		record(static_cast<std::uint8_t>(index), 0, 0, 0);
+	}
+	for (int step = 0; step < 6; ++step) {
+		record(static_cast<std::uint8_t>(64 + 32 * step), static_cast<std::uint8_t>(21 + 7 * step), 0, 0);
+	}
+	record(0, 0, 0, 0);
+	expected.push_back(Write(0x3D4, 0x000D, 16));
+	expected.push_back(Write(0x3D4, 0x000C, 16));
+	for (int n = 31; n >= 1; --n) {
+		const auto v = static_cast<std::uint8_t>(33 + n);
+		record(static_cast<std::uint8_t>(n), v, v, v);
+	}
+	// The VGA's ports (the BIOS timer tick may come between); the poll
+	// values are the last reads, compared by the retrace bit.
+	std::vector<platform::PortTraffic> traffic = platform::Traffic(ports.To(0x3C0, 0x3DF));
+	EXPECT_EQ(traffic.size(), expected.size());
+	for (std::size_t i = 0; i < std::min(traffic.size(), expected.size()); ++i) {
+		if (expected[i].op == platform::PortOp::kPoll) {
+			EXPECT_EQ(traffic[i].port, expected[i].port) << i;
+			EXPECT_EQ(traffic[i].op, expected[i].op) << i;
+			EXPECT_EQ(traffic[i].value & 0x08, expected[i].value) << i;
+		} else {
+			ASSERT_EQ(traffic[i], expected[i]) << i;
+		}
+	}
+}
+
+// Port 60h is read once a pass, but not on a pass that moves to a new line,
+// nor in the page wait or the wipe; the display start is written after
+// every call that did not read TextEnd.
+TEST_F(ReaderTest, ReadsPort60OnceAPassAndWritesTheStartAfterEveryCall)
+{
+	platform::PortRecorder ports(pc_);
+	// 83 bytes: two lines, TextEnd at 82. The pass of the call from 40 (the
+	// LineEnd) moves to the second line; on the page's last line nothing
+	// takes one off ColumnCount, so it reaches 40 on the pass of the call
+	// from the line's last column (80), which counts as a new line too.
+	Run(MakeText({{FullLine, FullLine}}));
+	ASSERT_TRUE(returned_);
+	int port60_reads = 0;
+	int start_writes = 0;
+	for (const platform::PortAccess& access : ports.accesses) {
+		port60_reads += access.port == 0x60;
+		start_writes += access.port == 0x3D4 && access.op == platform::PortOp::kWrite && access.width == 16 &&
+		                (access.value & 0xFF) == 0x0D;
+	}
+	EXPECT_EQ(port60_reads, 82 - 2);
+	EXPECT_EQ(start_writes, 1 + 82);
 }
 
 struct WaitCase {
