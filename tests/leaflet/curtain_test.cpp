@@ -1,7 +1,7 @@
 #include "leaflet/curtain.h"
 
 #include "tests/leaflet/leaflet_fixture.h"
-#include "tests/platform/port_recorder.h"
+#include "tests/support/port_recorder.h"
 
 #include <array>
 

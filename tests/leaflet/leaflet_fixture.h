@@ -4,6 +4,7 @@
 #include "leaflet/text_format.h"
 #include "platform/pc.h"
 #include "shared/shared_data.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
 	// Screen pixel (x, y) of the unchained 320-wide page at offset 0.
 	std::uint8_t Pixel(int x, int y) { return pc_.vga().Plane(x % 4, static_cast<std::uint16_t>(y * 80 + x / 4)); }
 
-	platform::Pc pc_;
+	platform::Pc pc_{test_support::TestPcConfig()};
 	display::Display display_{pc_};
 	std::unique_ptr<shared::SharedData> shared_ = std::make_unique<shared::SharedData>();
 };

@@ -1,8 +1,10 @@
 #include "leaflet/leaflet_writer.h"
 
 #include "tests/leaflet/leaflet_fixture.h"
-#include "tests/platform/port_recorder.h"
+#include "tests/support/port_recorder.h"
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -28,6 +30,11 @@ struct WriterCase {
 	std::uint16_t writer_index;
 	std::vector<CellRun> drawn;
 };
+
+void PrintTo(const WriterCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
 
 std::vector<std::uint8_t> Bytes(std::string text)
 {

@@ -1,10 +1,11 @@
 #include "leaflet/reader.h"
 
 #include "tests/leaflet/leaflet_fixture.h"
-#include "tests/platform/port_recorder.h"
+#include "tests/support/port_recorder.h"
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace leaflet::test {
@@ -271,6 +272,11 @@ struct WaitCase {
 	std::uint64_t frames;
 };
 
+void PrintTo(const WaitCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
+
 class PageWaitTest : public ReaderTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(PageWaitTest, LastsUntilAKeyOr1024Frames)
@@ -314,6 +320,11 @@ struct EscapeCase {
 	bool reader_ends;
 	std::uint16_t text_index_at_end;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
 
 class EscapeTest : public ReaderTest, public ::testing::WithParamInterface<EscapeCase> {};
 
