@@ -1,7 +1,8 @@
 #include "platform/frontends/common/key_list.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace frontends {
@@ -19,11 +20,14 @@ constexpr double kMaxSeconds = 1e6;
 
 double ParseSeconds(std::string_view text, std::string_view what)
 {
-	double value = 0;
-	const char* end = text.data() + text.size();
-	const bool digits_only = !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
-	const auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-	if (!digits_only || error != std::errc{} || ptr != end || !std::isfinite(value) || value > kMaxSeconds) {
+	// Digits with at most one point, read with strtod in the C locale that
+	// the programs keep: every standard library has it, and the web build's
+	// has no floating-point from_chars.
+	const bool digits_only = text.find_first_not_of("0123456789.") == std::string_view::npos;
+	const bool one_point = std::count(text.begin(), text.end(), '.') <= 1;
+	const bool has_digit = text.find_first_of("0123456789") != std::string_view::npos;
+	const double value = digits_only && one_point && has_digit ? std::strtod(std::string(text).c_str(), nullptr) : -1;
+	if (value < 0 || !std::isfinite(value) || value > kMaxSeconds) {
 		Fail(std::string(what) + " \"" + std::string(text) + "\" is not a number of seconds (such as 2.5)");
 	}
 	return value;

@@ -1,0 +1,157 @@
+// The web page's program: the show on the emulated PC, drawn on the page's
+// canvas and played through Web Audio in real time; or, with --record, run
+// in emulated time as fast as the browser computes it, with scripted keys,
+// its frame log written into the page (the page's ?record&keys=..&until=..).
+
+#include "driver/show.h"
+#include "platform/frontends/common/key_list.h"
+#include "platform/output/frame_log.h"
+#include "platform/pc.h"
+#include "web/canvas_frames.h"
+#include "web/page_audio.h"
+#include "web/page_bridge.h"
+#include "web/page_pacer.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::EmuTime;
+
+// Where the page's file package puts the data files.
+constexpr const char* kDataFolder = "/data";
+// As qolm-record: the recording goes on for a second on the last screen.
+constexpr EmuTime kAfterExit = platform::kPicosPerSecond;
+constexpr int kExitError = 1;
+constexpr int kExitStopped = 3;
+
+struct Options {
+	bool record = false;
+	std::vector<frontends::ScriptedKey> keys;
+	std::optional<EmuTime> until;
+};
+
+Options ParseOptions(int argc, char** argv)
+{
+	Options options;
+	std::string keys = "y@0";
+	for (int i = 1; i < argc; ++i) {
+		const std::string arg = argv[i];
+		if (arg == "--record") {
+			options.record = true;
+		} else if ((arg == "--keys" || arg == "--until") && i + 1 < argc) {
+			const std::string value = argv[++i];
+			if (arg == "--keys") {
+				keys = value;
+			} else {
+				options.until = platform::FromSeconds(frontends::ParseSeconds(value, "until"));
+			}
+		} else {
+			throw std::invalid_argument("unknown page setting " + arg);
+		}
+	}
+	options.keys = frontends::ParseKeyList(keys);
+	return options;
+}
+
+platform::PcConfig PageConfig()
+{
+	platform::PcConfig config;
+	config.current_directory = kDataFolder;
+	config.print_to_stdout = true;
+	return config;
+}
+
+// The frame log, one JSON line a frame, as qolm-record --frame-log writes it.
+class FrameLogText : public platform::FrameSink {
+public:
+	void OnFrame(const platform::Frame& frame) override { text += platform::FrameLogLine(frame) + '\n'; }
+	std::string text;
+};
+
+// Stops the run at the --until instant.
+class StopAt : public platform::TimedDevice {
+public:
+	explicit StopAt(EmuTime at) : at_(at) {}
+	EmuTime NextEventTime() const override { return at_; }
+	void RunEvent(EmuTime) override
+	{
+		at_ = kNever;
+		reached = true;
+		throw platform::MachineStop("the time limit of until is reached");
+	}
+	bool reached = false;
+
+private:
+	EmuTime at_;
+};
+
+int Record(const Options& options)
+{
+	platform::Pc pc(PageConfig());
+	FrameLogText log;
+	pc.vga().SetFrameSink(&log);
+	std::optional<StopAt> stop;
+	if (options.until) {
+		stop.emplace(*options.until);
+		pc.clock().Attach(&*stop);
+	}
+	for (const frontends::ScriptedKey& key : options.keys) {
+		pc.keyboard().ScheduleKey(key.at, key.hold, key.stroke);
+	}
+	int code = 0;
+	try {
+		try {
+			auto show = std::make_unique<driver::Show>(pc);
+			show->Run();
+		} catch (const platform::ProgramExit& exit) {
+			code = exit.code;
+			pc.AdvanceBy(kAfterExit);
+		}
+	} catch (const platform::MachineStop& stopped) {
+		if (!stop || !stop->reached) {
+			std::fprintf(stderr, "qolm: stopped: %s\n", stopped.what());
+			code = kExitStopped;
+		}
+	}
+	qolm_record_done(log.text.c_str(), code);
+	return code;
+}
+
+int Play()
+{
+	platform::Pc pc(PageConfig());
+	web::CanvasFrames frames;
+	web::PageAudio audio;
+	web::PagePacer pacer(pc.keyboard(), audio);
+	pc.vga().SetFrameSink(&frames);
+	pc.gf1().SetAudioSink(&audio);
+	pc.keyboard().SetLive(true);
+	pc.clock().Attach(&pacer);
+	try {
+		auto show = std::make_unique<driver::Show>(pc);
+		show->Run();
+	} catch (const platform::ProgramExit& exit) {
+		audio.Flush();
+		return exit.code;
+	}
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	try {
+		const Options options = ParseOptions(argc, argv);
+		return options.record ? Record(options) : Play();
+	} catch (const std::exception& error) {
+		std::fprintf(stderr, "qolm: %s\n", error.what());
+		qolm_record_done("", kExitError);
+		return kExitError;
+	}
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the page's script (page/library.js) offers the program.
+
+#include <cstdint>
+
+extern "C" {
+// Draws a picture of RGBA pixels, rows top to bottom, on the page's canvas.
+void qolm_draw_frame(const std::uint8_t* rgba, int width, int height);
+// Queues interleaved stereo 16-bit sound at the card's rate for playing;
+// dropped while no sound plays.
+void qolm_play_audio(const std::int16_t* stereo, int frames, double rate);
+// The pacing clock in seconds: the audio clock while sound plays, else the
+// page's monotonic clock.
+double qolm_host_seconds();
+// A number that changes whenever the pacing clock changes or stood still
+// (the page was hidden): the pace starts again from the instant it is read.
+int qolm_clock_epoch();
+// Whether the page is hidden: the show then waits.
+int qolm_page_hidden();
+// The next key event the page took, as its KeyboardEvent.code written into
+// `code` (at most `size` bytes with the terminating zero): 1 for a press,
+// 2 for a release, 0 when none waits.
+int qolm_next_key(char* code, int size);
+// Record mode: the frame log and the exit code, written into the page.
+void qolm_record_done(const char* frame_log, int exit_code);
+}
