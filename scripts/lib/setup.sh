@@ -7,6 +7,8 @@ qolm_install_packages() {
 	local missing=() package
 	while read -r package; do
 		[[ -z $package || $package == \#* ]] && continue
+		# Node.js builds that bring their own npm conflict with Debian's.
+		[[ $package == npm ]] && command -v npm >/dev/null && continue
 		dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
 			missing+=("$package")
 	done <"$qolm_root/scripts/packages.txt"
@@ -27,4 +29,21 @@ qolm_build() {
 	shift
 	cmake -S "$qolm_root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 	cmake --build "$dir" -j"$(nproc)"
+}
+
+# qolm_build_web DIR: the web page, built with Debian's emscripten into
+# DIR/page. It needs NODE_PATH to find acorn.
+qolm_build_web() {
+	local dir=$1
+	export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+	emcmake cmake -S "$qolm_root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build "$dir" -j"$(nproc)"
+}
+
+# qolm_install_web_test_tools: the npm packages of the browser tests
+# (playwright-core, which drives the system's Chromium and downloads none).
+qolm_install_web_test_tools() {
+	local folder=$qolm_root/tests/web
+	[[ -d $folder/node_modules/playwright-core ]] && return 0
+	npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error
 }

@@ -151,13 +151,17 @@ const qolmPage = (() => {
     return keys.shift();
   }
 
+  // Record mode's end (or a failed start): the frame log; an error's message
+  // stays in the status line.
   function recordDone(frameLog, exitCode) {
     const pre = document.createElement('pre');
     pre.id = 'frame-log';
     pre.dataset.exit = String(exitCode);
     pre.textContent = frameLog;
     document.body.appendChild(pre);
-    setStatus(exitCode === 0 ? 'Recorded.' : 'Recorded; exit code ' + exitCode + '.');
+    if (exitCode === 0) {
+      setStatus('Recorded.');
+    }
   }
 
   const args = [];
