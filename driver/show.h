@@ -1,12 +1,12 @@
 #pragma once
 
 #include "display/display.h"
-#include "shared/shared_data.h"
 #include "leaflet/reader.h"
 #include "music/player.h"
 #include "object/object_scene.h"
 #include "platform/machine.h"
 #include "reveal/picture_reveal.h"
+#include "shared/shared_data.h"
 #include "titles/title_screens.h"
 
 #include <array>

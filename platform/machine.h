@@ -27,8 +27,7 @@ struct InterruptVector {
 
 	// The vector of a member function of `object`:
 	// InterruptVector::Of<&Player::PlayerInterrupt>(this).
-	template <auto Member, typename Object>
-	static InterruptVector Of(Object* object)
+	template <auto Member, typename Object> static InterruptVector Of(Object* object)
 	{
 		return InterruptVector{[](void* context) { (static_cast<Object*>(context)->*Member)(); }, object};
 	}

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
 #include "reveal/reveal_palette.h"

@@ -311,7 +311,8 @@ std::vector<int> DitherStrength(const std::vector<std::array<int, 3>>& pixels)
 {
 	std::vector<int> strength(pixels.size());
 	auto luma = [&](int x, int y) {
-		const auto& p = pixels[static_cast<std::size_t>(std::clamp(y, 0, Height - 1) * Width + std::clamp(x, 0, Width - 1))];
+		const auto& p =
+		    pixels[static_cast<std::size_t>(std::clamp(y, 0, Height - 1) * Width + std::clamp(x, 0, Width - 1))];
 		return 3 * p[0] + 4 * p[1] + 2 * p[2];
 	};
 	for (int y = 0; y < Height; ++y) {

@@ -131,8 +131,8 @@ std::vector<TraceOp> ParseTrace(std::string_view text)
 				form += ' ';
 				form += name;
 			}
-			throw TraceError(line_number, std::string(syntax->name) + " takes " + std::to_string(syntax->limits.size()) +
-			                                  " operand(s): " + form);
+			throw TraceError(line_number, std::string(syntax->name) + " takes " +
+			                                  std::to_string(syntax->limits.size()) + " operand(s): " + form);
 		}
 		op.kind = syntax->kind;
 		for (std::size_t i = 0; i < syntax->limits.size(); ++i) {
