@@ -4,7 +4,7 @@ qolm_sources() {
 	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 		git ls-files '*.cpp' '*.h'
 	else
-		find bench display driver leaflet music object platform reveal shared tests titles tools \
+		find bench display driver leaflet music object platform reveal shared tests titles tools web \
 			-name '*.cpp' -o -name '*.h' | sort
 	fi
 }
