@@ -56,11 +56,6 @@ struct UsageError : std::runtime_error {
 	using std::runtime_error::runtime_error;
 };
 
-// A file that cannot be played: one line, exit code 1.
-struct LoadFailure : std::runtime_error {
-	using std::runtime_error::runtime_error;
-};
-
 struct Options {
 	fs::path module;
 	fs::path wav;
@@ -166,21 +161,21 @@ void CheckModuleFile(const fs::path& module)
 	std::error_code error;
 	const fs::file_status status = fs::status(module, error);
 	if (!fs::exists(status)) {
-		throw LoadFailure("cannot open " + module.string() + ": no such file");
+		throw std::runtime_error("cannot open " + module.string() + ": no such file");
 	}
 	if (!fs::is_regular_file(status)) {
-		throw LoadFailure("cannot play " + module.string() + ": not a file");
+		throw std::runtime_error("cannot play " + module.string() + ": not a file");
 	}
 	std::ifstream probe(module, std::ios::binary);
 	if (!probe) {
-		throw LoadFailure("cannot open " + module.string() + ": " + std::strerror(errno));
+		throw std::runtime_error("cannot open " + module.string() + ": " + std::strerror(errno));
 	}
 	const std::uintmax_t size = fs::file_size(module, error);
 	if (size == 0) {
-		throw LoadFailure(module.string() + " is empty");
+		throw std::runtime_error(module.string() + " is empty");
 	}
 	if (size < kSmallestModule) {
-		throw LoadFailure(module.string() + " is too short for a module (" + std::to_string(size) + " bytes)");
+		throw std::runtime_error(module.string() + " is too short for a module (" + std::to_string(size) + " bytes)");
 	}
 }
 
@@ -272,11 +267,11 @@ int Play(const Options& options)
 	player.PlayerDefaults();
 	const std::uint8_t code = player.LoadModule(kDosName);
 	if (code == music::LoadOpenFailed) {
-		throw LoadFailure("cannot open " + options.module.string());
+		throw std::runtime_error("cannot open " + options.module.string());
 	}
 	if (code == music::LoadNoMemory) {
-		throw LoadFailure(options.module.string() + " needs more memory than DOS has (" +
-		                  std::to_string(player.patternCount()) + " patterns)");
+		throw std::runtime_error(options.module.string() + " needs more memory than DOS has (" +
+		                         std::to_string(player.patternCount()) + " patterns)");
 	}
 	std::printf("%s: %s, %d channels, %d patterns, song length %d\n", options.module.string().c_str(),
 	            player.has31Samples() ? ("format " + tag).c_str() : "15-sample format", player.channelCount(),
@@ -314,6 +309,10 @@ int Play(const Options& options)
 	status.Clear();
 	player.PlayerStop();
 	player.FreeModule();
+	if (pacer && !g_interrupted) {
+		// The device's queue plays out before the program ends.
+		pc.AdvanceBy(platform::FromSeconds(platform::SdlAudioOut::kMaxQueueSeconds));
+	}
 	pc.gf1().FlushAudio();
 	if (wav) {
 		wav->Finish();
@@ -343,9 +342,6 @@ int main(int argc, char** argv)
 	sigaction(SIGTERM, &action, nullptr);
 	try {
 		return Play(options);
-	} catch (const LoadFailure& failure) {
-		std::fprintf(stderr, "qolm-modplay: %s\n", failure.what());
-		return kExitError;
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm-modplay: %s\n", error.what());
 		return kExitError;
