@@ -37,11 +37,13 @@ struct InterruptVector {
 	bool operator==(const InterruptVector&) const = default;
 };
 
-// A result returned in AX with the carry flag.
+// A result returned in AX with the carry flag; with the carry set, AX holds
+// a DOS error code.
 struct DosResult {
 	std::uint16_t ax = 0;
 	bool carry = false;
 	std::uint16_t bx = 0; // largest block, after a failed allocation or resize
+	std::uint16_t dx = 0; // high word of the new position, after a seek
 };
 
 // The PC as a DOS program sees it: I/O ports, the video window, the

@@ -16,11 +16,6 @@ constexpr std::uint16_t kColourStatusPort = 0x3DA;
 constexpr std::uint16_t kMonoStatusPort = 0x3BA;
 constexpr std::uint8_t kRetraceBit = 0x08;
 
-// DOS error codes returned in AX.
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kInvalidFunction = 1;
-
 } // namespace
 
 Pc::Pc(PcConfig config)
@@ -322,34 +317,36 @@ void Pc::DosPrint(const char* text)
 DosResult Pc::DosOpen(const char* name, std::uint8_t access)
 {
 	const std::string dos_name(name);
-	const std::optional<std::uint16_t> handle = (access & 0x07) == 0 ? files_.Open(dos_name) : std::nullopt;
+	const DosFiles::Result opened = files_.Open(dos_name, access);
 	if (observer_) {
-		observer_->OnOpen(clock_.Now(), Cp437ToUtf8(dos_name), handle.has_value());
+		observer_->OnOpen(clock_.Now(), Cp437ToUtf8(dos_name), opened.error == 0);
 	}
-	if (!handle) {
-		return DosResult{kFileNotFound, true};
+	if (opened.error) {
+		return DosResult{opened.error, true};
 	}
-	return DosResult{*handle, false};
+	return DosResult{static_cast<std::uint16_t>(opened.value), false};
 }
 
 DosResult Pc::DosRead(std::uint16_t handle, void* buffer, std::uint16_t count)
 {
-	const auto read = files_.Read(handle, buffer, count);
-	return read ? DosResult{*read, false} : DosResult{kInvalidHandle, true};
+	const DosFiles::Result read = files_.Read(handle, buffer, count);
+	return read.error ? DosResult{read.error, true} : DosResult{static_cast<std::uint16_t>(read.value), false};
 }
 
 DosResult Pc::DosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset)
 {
-	const auto position = files_.Seek(handle, origin, offset);
-	if (!position) {
-		return DosResult{kInvalidFunction, true};
+	const DosFiles::Result position = files_.Seek(handle, origin, offset);
+	if (position.error) {
+		return DosResult{position.error, true};
 	}
-	return DosResult{static_cast<std::uint16_t>(*position), false, static_cast<std::uint16_t>(*position >> 16)};
+	return DosResult{.ax = static_cast<std::uint16_t>(position.value),
+	                 .dx = static_cast<std::uint16_t>(position.value >> 16)};
 }
 
 DosResult Pc::DosClose(std::uint16_t handle)
 {
-	return files_.Close(handle) ? DosResult{} : DosResult{kInvalidHandle, true};
+	const DosFiles::Result closed = files_.Close(handle);
+	return closed.error ? DosResult{closed.error, true} : DosResult{};
 }
 
 DosResult Pc::DosAllocate(std::uint16_t paragraphs)

@@ -1,5 +1,7 @@
 #include "platform/services/dos_files.h"
 
+#include "platform/services/dos_errors.h"
+
 #include <array>
 #include <system_error>
 
@@ -44,17 +46,15 @@ std::string AsciiLower(std::string text)
 	return text;
 }
 
+// A name with a drive or a folder in it; the folder is the whole disk.
+bool HasPath(std::string_view name)
+{
+	return name.find_first_of(std::string_view("/\\:", 3)) != std::string_view::npos;
+}
+
 bool IsPlainName(std::string_view name)
 {
-	if (name.empty() || name == "." || name == "..") {
-		return false;
-	}
-	for (char c : name) {
-		if (c == '/' || c == '\\' || c == ':' || c == '\0') {
-			return false;
-		}
-	}
-	return true;
+	return !name.empty() && name != "." && name != ".." && !HasPath(name) && name.find('\0') == std::string_view::npos;
 }
 
 } // namespace
@@ -87,59 +87,77 @@ std::optional<std::filesystem::path> DosFiles::Resolve(std::string_view dos_name
 	return std::nullopt;
 }
 
-std::optional<std::uint16_t> DosFiles::Open(std::string_view dos_name)
+DosFiles::Result DosFiles::Open(std::string_view dos_name, std::uint8_t access)
 {
-	if (open_.size() >= kMaxOpen) {
-		return std::nullopt;
+	if (access > 2) {
+		return Result{0, dos_error::InvalidAccess};
+	}
+	if (HasPath(dos_name)) {
+		return Result{0, dos_error::PathNotFound};
 	}
 	const auto path = Resolve(dos_name);
 	if (!path) {
-		return std::nullopt;
+		return Result{0, dos_error::FileNotFound};
+	}
+	if (access != 0) {
+		return Result{0, dos_error::AccessDenied};
+	}
+	if (open_.size() >= kMaxOpen) {
+		return Result{0, dos_error::TooManyOpenFiles};
 	}
 	std::ifstream stream(*path, std::ios::binary);
 	if (!stream) {
-		return std::nullopt;
+		return Result{0, dos_error::AccessDenied};
 	}
 	std::uint16_t handle = kFirstHandle;
 	while (open_.count(handle)) {
 		++handle;
 	}
 	open_.emplace(handle, std::move(stream));
-	return handle;
+	return Result{handle, 0};
 }
 
-std::optional<std::uint16_t> DosFiles::Read(std::uint16_t handle, void* buffer, std::uint16_t count)
+DosFiles::Result DosFiles::Read(std::uint16_t handle, void* buffer, std::uint16_t count)
 {
 	auto it = open_.find(handle);
 	if (it == open_.end()) {
-		return std::nullopt;
+		return Result{0, dos_error::InvalidHandle};
 	}
 	std::ifstream& stream = it->second;
 	stream.clear();
 	stream.read(static_cast<char*>(buffer), count);
-	return static_cast<std::uint16_t>(stream.gcount());
+	return Result{static_cast<std::uint32_t>(stream.gcount()), 0};
 }
 
-std::optional<std::uint32_t> DosFiles::Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset)
+DosFiles::Result DosFiles::Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset)
 {
 	auto it = open_.find(handle);
-	if (it == open_.end() || origin > 2) {
-		return std::nullopt;
+	if (it == open_.end()) {
+		return Result{0, dos_error::InvalidHandle};
+	}
+	if (origin > 2) {
+		return Result{0, dos_error::InvalidFunction};
 	}
 	std::ifstream& stream = it->second;
 	stream.clear();
-	const std::ios::seekdir dir = origin == 0 ? std::ios::beg : origin == 1 ? std::ios::cur : std::ios::end;
-	stream.seekg(offset, dir);
-	const std::streamoff position = stream.tellg();
-	if (!stream || position < 0) {
-		return std::nullopt;
+	std::streamoff from = 0;
+	if (origin == 1) {
+		from = stream.tellg();
+	} else if (origin == 2) {
+		stream.seekg(0, std::ios::end);
+		from = stream.tellg();
 	}
-	return static_cast<std::uint32_t>(position);
+	const std::streamoff position = from + offset;
+	if (from < 0 || position < 0) {
+		return Result{0, dos_error::InvalidFunction};
+	}
+	stream.seekg(position, std::ios::beg);
+	return Result{static_cast<std::uint32_t>(position), 0};
 }
 
-bool DosFiles::Close(std::uint16_t handle)
+DosFiles::Result DosFiles::Close(std::uint16_t handle)
 {
-	return open_.erase(handle) == 1;
+	return open_.erase(handle) == 1 ? Result{} : Result{0, dos_error::InvalidHandle};
 }
 
 } // namespace platform

@@ -25,12 +25,21 @@ public:
 	// The host path a DOS name stands for, if such a file exists.
 	std::optional<std::filesystem::path> Resolve(std::string_view dos_name) const;
 
-	std::optional<std::uint16_t> Open(std::string_view dos_name);
+	// What a file function gives: its value, or a dos_error code.
+	struct Result {
+		std::uint32_t value = 0;
+		std::uint16_t error = 0;
+	};
+
+	// A handle for the file; access code 0 reads, 1 writes, 2 does both, and
+	// the files are read-only.
+	Result Open(std::string_view dos_name, std::uint8_t access);
 	// Bytes read, fewer than count at the end of the file.
-	std::optional<std::uint16_t> Read(std::uint16_t handle, void* buffer, std::uint16_t count);
-	// New position from the start, the end or the current position (origin 0, 2, 1).
-	std::optional<std::uint32_t> Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset);
-	bool Close(std::uint16_t handle);
+	Result Read(std::uint16_t handle, void* buffer, std::uint16_t count);
+	// New position from the start, the current position or the end (origin
+	// 0, 1, 2); a position before the start is refused.
+	Result Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset);
+	Result Close(std::uint16_t handle);
 
 	static constexpr std::uint16_t kFirstHandle = 5; // 0-4 are the standard devices
 	static constexpr std::size_t kMaxOpen = 15;

@@ -1,5 +1,7 @@
 #include "platform/services/dos_memory.h"
 
+#include "platform/services/dos_errors.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -32,14 +34,14 @@ DosMemory::Result DosMemory::Allocate(std::uint16_t paragraphs)
 		}
 		largest = std::max(largest, block.paragraphs);
 	}
-	return Result{0, kNotEnoughMemory, largest};
+	return Result{0, dos_error::NotEnoughMemory, largest};
 }
 
 DosMemory::Result DosMemory::Free(std::uint16_t segment)
 {
 	auto it = blocks_.find(static_cast<std::uint16_t>(segment - 1));
 	if (it == blocks_.end() || !it->second.used) {
-		return Result{0, kBadBlock, 0};
+		return Result{0, dos_error::InvalidBlock, 0};
 	}
 	it->second.used = false;
 	Merge();
@@ -50,7 +52,7 @@ DosMemory::Result DosMemory::Resize(std::uint16_t segment, std::uint16_t paragra
 {
 	auto it = blocks_.find(static_cast<std::uint16_t>(segment - 1));
 	if (it == blocks_.end() || !it->second.used) {
-		return Result{0, kBadBlock, 0};
+		return Result{0, dos_error::InvalidBlock, 0};
 	}
 	Block& block = it->second;
 	const std::uint16_t header = it->first;
@@ -69,7 +71,7 @@ DosMemory::Result DosMemory::Resize(std::uint16_t segment, std::uint16_t paragra
 	const bool next_free = next != blocks_.end() && !next->second.used;
 	const std::uint32_t reachable = block.paragraphs + (next_free ? next->second.paragraphs + 1u : 0u);
 	if (reachable < paragraphs) {
-		return Result{0, kNotEnoughMemory, static_cast<std::uint16_t>(reachable)};
+		return Result{0, dos_error::NotEnoughMemory, static_cast<std::uint16_t>(reachable)};
 	}
 	blocks_.erase(next);
 	const std::uint32_t rest = reachable - paragraphs;

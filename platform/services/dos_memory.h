@@ -16,7 +16,7 @@ public:
 
 	struct Result {
 		std::uint16_t segment = 0; // of the block's first byte behind its header
-		std::uint16_t error = 0;   // 7 chain damaged, 8 not enough memory, 9 bad block
+		std::uint16_t error = 0;   // a dos_error code, 0 for none
 		std::uint16_t largest = 0; // after error 8: the largest block possible
 	};
 
@@ -34,9 +34,6 @@ public:
 		std::uint16_t paragraphs;
 	};
 	std::optional<Extent> UsedBlockHolding(std::uint16_t segment) const;
-
-	static constexpr std::uint16_t kNotEnoughMemory = 8;
-	static constexpr std::uint16_t kBadBlock = 9;
 
 private:
 	struct Block {

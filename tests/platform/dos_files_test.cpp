@@ -1,4 +1,5 @@
 #include "platform/pc.h"
+#include "platform/services/dos_errors.h"
 
 #include "tests/support/temp_path.h"
 
@@ -76,8 +77,53 @@ TEST_F(DosFilesTest, ShortMissingAndLongFilesThroughDos)
 	ASSERT_FALSE(longer.carry);
 	EXPECT_EQ(pc.DosRead(longer.ax, buffer.data(), 4000).ax, 4000);
 	EXPECT_EQ(buffer[3999], 3999 & 0xFF);
-	// Only reading is allowed.
-	EXPECT_TRUE(pc.DosOpen("long.bin", 1).carry);
+}
+
+// Each failure returns its DOS error code with the carry set.
+TEST_F(DosFilesTest, FailuresReturnTheirDosErrorCodes)
+{
+	Write("data.bin", 100000);
+	Pc pc(PcConfig{.current_directory = directory_});
+	std::array<std::uint8_t, 16> buffer{};
+	const std::uint16_t open = pc.DosOpen("DATA.BIN").ax;
+	struct Case {
+		const char* what;
+		DosResult result;
+		std::uint16_t error;
+	};
+	const Case cases[] = {
+	    {"missing file", pc.DosOpen("NONE.BIN"), dos_error::FileNotFound},
+	    {"a folder in the name", pc.DosOpen("SUB\\DATA.BIN"), dos_error::PathNotFound},
+	    {"a drive in the name", pc.DosOpen("C:DATA.BIN"), dos_error::PathNotFound},
+	    {"opened to write", pc.DosOpen("DATA.BIN", 1), dos_error::AccessDenied},
+	    {"opened to read and write", pc.DosOpen("DATA.BIN", 2), dos_error::AccessDenied},
+	    {"access code 3", pc.DosOpen("DATA.BIN", 3), dos_error::InvalidAccess},
+	    {"read of a handle never opened", pc.DosRead(40, buffer.data(), 1), dos_error::InvalidHandle},
+	    {"read of standard input", pc.DosRead(0, buffer.data(), 1), dos_error::InvalidHandle},
+	    {"seek of a handle never opened", pc.DosSeek(40, 0, 0), dos_error::InvalidHandle},
+	    {"seek from origin 3", pc.DosSeek(open, 3, 0), dos_error::InvalidFunction},
+	    {"seek before the start", pc.DosSeek(open, 1, -1), dos_error::InvalidFunction},
+	    {"close of a handle never opened", pc.DosClose(40), dos_error::InvalidHandle},
+	};
+	for (const Case& c : cases) {
+		EXPECT_TRUE(c.result.carry) << c.what;
+		EXPECT_EQ(c.result.ax, c.error) << c.what;
+	}
+	// A seek returns its new position in DX:AX.
+	const DosResult end = pc.DosSeek(open, 2, -16);
+	EXPECT_FALSE(end.carry);
+	EXPECT_EQ(end.dx << 16 | end.ax, 100000 - 16);
+	EXPECT_EQ(pc.DosRead(open, buffer.data(), 16).ax, 16);
+
+	// Fifteen files open at once; the sixteenth finds no handle.
+	for (int i = 1; i < 15; ++i) {
+		ASSERT_FALSE(pc.DosOpen("DATA.BIN").carry) << i;
+	}
+	const DosResult sixteenth = pc.DosOpen("DATA.BIN");
+	EXPECT_TRUE(sixteenth.carry);
+	EXPECT_EQ(sixteenth.ax, dos_error::TooManyOpenFiles);
+	EXPECT_FALSE(pc.DosClose(open).carry);
+	EXPECT_FALSE(pc.DosOpen("DATA.BIN").carry);
 }
 
 TEST(DosMemoryLimits, AllocationFailsWhenMemoryIsSmall)

@@ -1,3 +1,4 @@
+#include "platform/services/dos_errors.h"
 #include "platform/services/dos_memory.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ TEST_F(DosMemoryTest, ProgramOwnsAllMemoryUntilItShrinks)
 	EXPECT_EQ(memory.ProgramSegment(), 0x1001);
 	EXPECT_EQ(memory.BlockSize(0x1001), 0x0FFF);
 	const DosMemory::Result none = memory.Allocate(1);
-	EXPECT_EQ(none.error, DosMemory::kNotEnoughMemory);
+	EXPECT_EQ(none.error, dos_error::NotEnoughMemory);
 	EXPECT_EQ(none.largest, 0);
 }
 
@@ -38,10 +39,10 @@ TEST_F(DosMemoryTest, FailuresReportTheLargestBlock)
 {
 	ASSERT_EQ(memory.Resize(0x1001, 0x0F00).error, 0);
 	const auto too_big = memory.Allocate(0x0100);
-	EXPECT_EQ(too_big.error, DosMemory::kNotEnoughMemory);
+	EXPECT_EQ(too_big.error, dos_error::NotEnoughMemory);
 	EXPECT_EQ(too_big.largest, 0x0FFF - 0x0F00 - 1);
-	EXPECT_EQ(memory.Free(0x1500).error, DosMemory::kBadBlock);
-	EXPECT_EQ(memory.Resize(0x1001, 0x1000).error, DosMemory::kNotEnoughMemory);
+	EXPECT_EQ(memory.Free(0x1500).error, dos_error::InvalidBlock);
+	EXPECT_EQ(memory.Resize(0x1001, 0x1000).error, dos_error::NotEnoughMemory);
 	// Growing back into the free memory behind works.
 	EXPECT_EQ(memory.Resize(0x1001, 0x0FFF).error, 0);
 }
