@@ -30,6 +30,7 @@ public:
 	void RunReader();
 	void CurtainClose() { curtain_.CurtainClose(); }
 
+	// The words the reader shares with its writer, as they stand.
 	const ReaderState& state() const { return state_; }
 
 private:
