@@ -4,6 +4,7 @@
 #include "platform/pc.h"
 #include "platform/vga/vga_render.h"
 #include "tests/support/port_recorder.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
 		display_.SetDisplayStart(0);
 	}
 
-	platform::Pc pc_;
+	platform::Pc pc_{test_support::TestPcConfig()};
 	display::Display display_{pc_};
 	ObjectScene scene_{pc_, display_};
 };

@@ -4,6 +4,7 @@
 #include "object/model.h"
 #include "platform/pc.h"
 #include "tests/support/port_recorder.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ protected:
 		EXPECT_EQ(table[201], EndMark);
 	}
 
-	platform::Pc pc_;
+	platform::Pc pc_{test_support::TestPcConfig()};
 	display::Display display_{pc_};
 	ProjectedVertexList projected_{};
 	std::uint16_t back_page_ = 16000;
