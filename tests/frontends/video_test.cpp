@@ -119,26 +119,26 @@ Picture PngPicture(const fs::path& png, int width, int height)
 	return picture;
 }
 
-// From the question's text screen into the picture reveal: 720x400 text, a
-// 320x200 frame and the 320x400 reveal; with the title screens, their
-// 360x480 frames at 60 Hz come between.
+// From the question's text screen through the opening title screens into the
+// picture reveal: 720x400 text at 70 Hz, 360x480 titles at 60 Hz, then a
+// 320x200 frame and the 320x400 reveal at 70 Hz.
 TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSound)
 {
 	const fs::path dir = test_support::TempPath("video");
 	fs::remove_all(dir);
 	fs::create_directories(dir);
 	const fs::path video = dir / "show.mp4";
-	constexpr double kUntil = 1.5;
-	const std::string command = kRecord + " --keys y@0.5 --until 1.5 --frame-log " + (dir / "frames").string() +
-	                            " --png " + (dir / "png").string() + " --png-at 0.25,1.2 --video " + video.string();
+	constexpr double kUntil = 14;
+	const std::string command = kRecord + " --keys y@0.5 --until 14 --frame-log " + (dir / "frames").string() +
+	                            " --png " + (dir / "png").string() + " --png-at 0.25,3,13.9 --video " + video.string();
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 	EXPECT_FALSE(fs::exists(video.string() + ".part"));
 
 	const std::vector<LoggedFrame> log = ReadFrameLog(dir / "frames");
-	ASSERT_GT(log.size(), 60u);
-	EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.width != log[0].width; }),
-	          log.end())
-	    << "the stretch should cross a change of mode";
+	ASSERT_GT(log.size(), 800u);
+	EXPECT_EQ(log.front().height, 400);
+	EXPECT_EQ(log[log.size() / 2].height, 480);
+	EXPECT_EQ(log.back().height, 400);
 
 	const auto pictures = StreamFields(video, "v");
 	const auto sound = StreamFields(video, "a");
@@ -168,9 +168,9 @@ TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSou
 		}
 	}
 
-	// The first frame and one of the reveal look like their PNGs, each native
-	// pixel a block of the 1440x1080 picture.
-	for (const double at : {0.25, 1.2}) {
+	// A frame of each mode looks like its PNG, each native pixel a block of
+	// the 1440x1080 picture.
+	for (const double at : {0.25, 3.0, 13.9}) {
 		SCOPED_TRACE("picture at " + std::to_string(at) + " s");
 		std::size_t n = 0;
 		while (n + 1 < log.size() && log[n + 1].t <= at) {

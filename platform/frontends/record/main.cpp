@@ -41,9 +41,9 @@ constexpr int kExitStopped = 3;
 // How long the recording goes on after the show has ended.
 constexpr EmuTime kAfterExit = platform::kPicosPerSecond;
 
-// The length of a recording of the whole show with the default keys, for the
-// progress bar.
-constexpr EmuTime kExpectedShowLength = 800 * platform::kPicosPerSecond;
+// The length of a recording of the whole show with the default keys (the
+// exit comes at 725.9 s), for the progress bar.
+constexpr EmuTime kExpectedShowLength = 727 * platform::kPicosPerSecond;
 
 constexpr const char* kUsage = "usage: qolm-record [options]\n"
                                "Runs the show headless in emulated time, as fast as the host computes it.\n"
