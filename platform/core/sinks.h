@@ -16,6 +16,9 @@ struct Frame {
 	int width = 0;
 	int height = 0;
 	std::uint16_t start_address = 0; // the start address it was scanned from
+	// Which picture this is: counted up each time the pixels are formed anew,
+	// so frames with the same number have the same pixels (0: none formed).
+	std::uint64_t picture = 0;
 	std::vector<std::uint8_t> rgb;
 };
 

@@ -19,6 +19,15 @@ std::uint64_t FrameHash(const Frame& frame)
 	return Fnv1a64(frame.rgb.data(), frame.rgb.size());
 }
 
+std::uint64_t PictureHasher::Hash(const Frame& frame)
+{
+	if (frame.picture == 0 || frame.picture != picture_) {
+		picture_ = frame.picture;
+		hash_ = FrameHash(frame);
+	}
+	return hash_;
+}
+
 std::string HashHex(std::uint64_t hash)
 {
 	static constexpr char kDigits[] = "0123456789abcdef";

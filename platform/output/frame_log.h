@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/core/sinks.h"
+#include "platform/output/frame_hash.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -10,6 +12,8 @@ namespace platform {
 // One JSON line describing a frame: number, time, size, start address and
 // FNV-1a 64 hash of its pixels.
 std::string FrameLogLine(const Frame& frame);
+// The same with the hash of its pixels given.
+std::string FrameLogLine(const Frame& frame, std::uint64_t hash);
 
 // Writes one line per frame to a stream, in the order the frames come.
 class FrameLog : public FrameSink {
@@ -19,6 +23,7 @@ public:
 
 private:
 	std::ostream& out_;
+	PictureHasher hasher_;
 };
 
 } // namespace platform

@@ -244,7 +244,7 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 			data = (enable_set_reset & (1 << p)) ? ((set_reset & (1 << p)) ? 0xFF : 0x00) : rotated;
 			break;
 		case 1: // the latches unchanged
-			(*planes_)[static_cast<std::size_t>(p)][plane_offset] = latch;
+			StorePlane(p, plane_offset, latch);
 			continue;
 		case 2:
 			data = (value & (1 << p)) ? 0xFF : 0x00;
@@ -266,8 +266,16 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 		default:
 			break;
 		}
-		(*planes_)[static_cast<std::size_t>(p)][plane_offset] =
-		    static_cast<std::uint8_t>((data & bit_mask) | (latch & ~bit_mask));
+		StorePlane(p, plane_offset, static_cast<std::uint8_t>((data & bit_mask) | (latch & ~bit_mask)));
+	}
+}
+
+void Vga::StorePlane(int plane, std::uint16_t offset, std::uint8_t value)
+{
+	std::uint8_t& cell = (*planes_)[static_cast<std::size_t>(plane)][offset];
+	if (cell != value) {
+		cell = value;
+		planes_changed_ = true;
 	}
 }
 
@@ -397,9 +405,20 @@ EmuTime Vga::NextEventTime() const
 void Vga::RunEvent(EmuTime at)
 {
 	// The frame just scanned, from the start address latched at the
-	// previous retrace; then the start address for the next one.
+	// previous retrace; then the start address for the next one. A frame
+	// formed from the same memory, registers, start address and blink phase
+	// as the last one is that picture again.
 	if (forms_pictures_) {
-		RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+		const std::uint64_t phase = PictureFramePhase(regs_, frame_count_);
+		if (planes_changed_ || last_frame_.picture == 0 || regs_ != rendered_regs_ ||
+		    latched_start_ != rendered_start_ || phase != rendered_phase_) {
+			RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+			last_frame_.picture = ++picture_count_;
+			planes_changed_ = false;
+			rendered_regs_ = regs_;
+			rendered_start_ = latched_start_;
+			rendered_phase_ = phase;
+		}
 		last_frame_.time = at;
 		last_frame_.number = frame_count_;
 		last_frame_.start_address = latched_start_;

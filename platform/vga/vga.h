@@ -73,6 +73,8 @@ private:
 	bool WindowOffset(std::uint32_t address, std::uint32_t& offset) const;
 	std::uint16_t PlaneOffset(std::uint32_t offset) const;
 	void LoadLatches(std::uint16_t plane_offset);
+	// A store into a plane, noting whether it changed the picture's memory.
+	void StorePlane(int plane, std::uint16_t offset, std::uint8_t value);
 
 	// Timing: a dot counter from an epoch, exact in integers.
 	std::int64_t DotAt(EmuTime t) const;
@@ -135,6 +137,14 @@ private:
 	std::uint16_t latched_start_ = 0;
 	std::uint64_t frame_count_ = 0;
 	Frame last_frame_;
+	// What the last picture was formed from, so that a frame with nothing
+	// changed keeps it: a plane store that changed a byte since, the
+	// registers, the start address and the blink phase.
+	bool planes_changed_ = true;
+	VgaRegisters rendered_regs_;
+	std::uint16_t rendered_start_ = 0;
+	std::uint64_t rendered_phase_ = 0;
+	std::uint64_t picture_count_ = 0;
 	std::vector<ScanLine> scan_lines_;
 	FrameSink* sink_ = nullptr;
 	bool forms_pictures_ = true;

@@ -25,6 +25,8 @@ struct VgaRegisters {
 	std::uint8_t pel_mask = 0xFF;
 	std::array<std::array<std::uint8_t, 3>, 256> dac{};
 
+	bool operator==(const VgaRegisters&) const = default;
+
 	// Miscellaneous Output bit 0: CRTC and status at 3Dxh rather than 3Bxh.
 	bool ColourIo() const { return (misc & 0x01) != 0; }
 	bool CpuAccessEnabled() const { return (misc & 0x02) != 0; }

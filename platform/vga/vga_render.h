@@ -39,6 +39,10 @@ void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<Sc
 void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start, std::uint64_t frame_number,
                  std::vector<ScanLine>& lines, Frame& frame);
 
+// The part of the frame number that the picture depends on: the cursor and
+// character blink phases in text mode, nothing in graphics modes.
+std::uint64_t PictureFramePhase(const VgaRegisters& regs, std::uint64_t frame_number);
+
 // Text mode's part of RenderFrame: frame.width and height are set.
 void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
                 std::uint64_t frame_number, Frame& frame);

@@ -19,6 +19,14 @@ bool BlinkPhaseOn(std::uint64_t frame)
 
 } // namespace
 
+std::uint64_t PictureFramePhase(const VgaRegisters& regs, std::uint64_t frame_number)
+{
+	if (regs.GraphicsMode()) {
+		return 0;
+	}
+	return (CursorPhaseOn(frame_number) ? 1u : 0u) | (BlinkPhaseOn(frame_number) ? 2u : 0u);
+}
+
 // Each character clock reads the character from plane 0 and its attribute
 // from plane 1 at the mapped address, and the glyph line from plane 2.
 void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,

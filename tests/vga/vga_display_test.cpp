@@ -338,7 +338,7 @@ TEST(PictureTest, ChainedPixelsAndDacConversion)
 	const std::array<std::uint8_t, 3> colour = {4, 130, 255};
 	EXPECT_EQ(PixelAt(pc.vga().LastFrame(), 318, 199), colour);
 	// Masked to 01h the pixel shows entry 1, blue.
-	pc.Out8(0x3C6, 0x0F);
+	pc.Out8(0x3C6, 0x03);
 	WaitRetraceStart(pc);
 	const std::array<std::uint8_t, 3> blue = {0, 0, 170};
 	EXPECT_EQ(PixelAt(pc.vga().LastFrame(), 318, 199), blue);
@@ -427,6 +427,69 @@ TEST(PictureTest, BlankWhileSequencerResetOrPaletteHeld)
 		EXPECT_EQ(frame.width, 320);
 		EXPECT_EQ(frame.height, 200);
 		EXPECT_EQ(PixelAt(frame, 100, 100), (std::array<std::uint8_t, 3>{0, 0, 0}));
+	}
+}
+
+// A frame formed from the same memory, registers and start address keeps
+// the last picture (its number and pixels); any change to what the picture
+// is made of forms it anew, and the new pixels show the change.
+TEST(StillPictureTest, NewPictureExactlyWhenItsSourcesChange)
+{
+	struct Case {
+		std::string name;
+		std::function<void(Pc&)> change;
+		bool new_picture;
+	};
+	const std::vector<Case> cases = {
+	    {"nothing", [](Pc&) {}, false},
+	    {"store of the byte already there", [](Pc& pc) { pc.VideoStore8(321, 7); }, false},
+	    {"store of a new byte", [](Pc& pc) { pc.VideoStore8(321, 9); }, true},
+	    {"DAC entry",
+	     [](Pc& pc) {
+		     pc.Out8(0x3C8, 7);
+		     for (const std::uint8_t c : {63, 0, 0}) {
+			     pc.Out8(0x3C9, c);
+		     }
+	     },
+	     true},
+	    {"PEL mask", [](Pc& pc) { pc.Out8(0x3C6, 0x03); }, true},
+	    {"start address", [](Pc& pc) { Crtc(pc, 0x0D, 0x50); }, true},
+	};
+	for (const Case& c : cases) {
+		Pc pc;
+		pc.BiosSetMode(0x13);
+		pc.VideoStore8(321, 7);
+		WaitRetraceStart(pc);
+		WaitRetraceStart(pc);
+		const Frame before = pc.vga().LastFrame();
+		c.change(pc);
+		// Two frames: a start address shows from the frame after the write.
+		WaitRetraceStart(pc);
+		WaitRetraceStart(pc);
+		const Frame& after = pc.vga().LastFrame();
+		EXPECT_GT(after.number, before.number) << c.name;
+		EXPECT_EQ(after.picture != before.picture, c.new_picture) << c.name;
+		EXPECT_EQ(after.rgb != before.rgb, c.new_picture) << c.name;
+	}
+}
+
+// Text mode's picture follows the blink phases of the frame count (the
+// cursor's every 8 frames); a graphics picture does not.
+TEST(StillPictureTest, TextPictureChangesWithTheBlinkPhase)
+{
+	for (const std::uint8_t mode : {0x03, 0x13}) {
+		Pc pc;
+		pc.BiosSetMode(mode);
+		WaitRetraceStart(pc);
+		WaitRetraceStart(pc);
+		std::uint64_t picture = pc.vga().LastFrame().picture;
+		for (int i = 0; i < 32; ++i) {
+			WaitRetraceStart(pc);
+			const Frame& frame = pc.vga().LastFrame();
+			const bool phase_edge = mode == 0x03 && frame.number % 8 == 0;
+			EXPECT_EQ(frame.picture != picture, phase_edge) << "mode " << int{mode} << " frame " << frame.number;
+			picture = frame.picture;
+		}
 	}
 }
 

@@ -216,8 +216,11 @@ std::string TimeName(double seconds)
 class RecordFrames : public platform::FrameSink {
 public:
 	RecordFrames(std::ostream* log, fs::path png_dir, const std::vector<double>& png_at, platform::FrameSink* video)
-	    : log_(log), png_dir_(std::move(png_dir)), video_(video)
+	    : png_dir_(std::move(png_dir)), video_(video)
 	{
+		if (log) {
+			log_.emplace(*log);
+		}
 		for (const double t : png_at) {
 			shots_.push_back(Shot{platform::FromSeconds(t), png_dir_ / TimeName(t)});
 		}
@@ -228,7 +231,7 @@ public:
 	{
 		++frames_;
 		if (log_) {
-			*log_ << platform::FrameLogLine(frame) << '\n';
+			log_->OnFrame(frame);
 		}
 		if (video_) {
 			video_->OnFrame(frame);
@@ -237,7 +240,8 @@ public:
 		while (next_shot_ < shots_.size() && frame.time > shots_[next_shot_].at) {
 			WriteShot();
 		}
-		if (next_shot_ < shots_.size()) {
+		// Only a new picture needs copying: the PNG is made of its pixels.
+		if (next_shot_ < shots_.size() && (frame.picture == 0 || frame.picture != held_.picture)) {
 			held_ = frame;
 			have_held_ = true;
 		}
@@ -274,7 +278,7 @@ private:
 		platform::WritePng(shot.file, held_);
 	}
 
-	std::ostream* log_;
+	std::optional<platform::FrameLog> log_;
 	fs::path png_dir_;
 	platform::FrameSink* video_;
 	std::vector<Shot> shots_;

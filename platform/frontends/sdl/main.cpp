@@ -16,7 +16,6 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -62,10 +61,10 @@ public:
 			return;
 		}
 		// A still picture costs nothing to show again.
-		if (picture_ && frame.width == width_ && frame.height == height_ && frame.rgb == shown_) {
+		if (picture_ && frame.picture != 0 && frame.picture == shown_picture_) {
 			return;
 		}
-		shown_ = frame.rgb;
+		shown_picture_ = frame.picture;
 		if (frame.width != width_ || frame.height != height_ || !picture_) {
 			if (picture_) {
 				SDL_DestroyTexture(picture_);
@@ -207,7 +206,7 @@ private:
 	SDL_Renderer* renderer_ = nullptr;
 	SDL_Texture* picture_ = nullptr;
 	SDL_Texture* scaled_ = nullptr;
-	std::vector<std::uint8_t> shown_;
+	std::uint64_t shown_picture_ = 0;
 	int width_ = 0;
 	int height_ = 0;
 	int scaled_w_ = 0;
