@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/data/data_file.h"
+#include "tests/support/temp_path.h"
 
 // Every generator, run again, writes exactly the committed bytes.
 
@@ -25,9 +26,8 @@ class Generators : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		dir_ = std::filesystem::temp_directory_path() /
-		       ("qolm-datagen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-		std::filesystem::create_directories(dir_);
+		// A folder of this test and process, so parallel runs never share it.
+		dir_ = test_support::TempPath("generated").parent_path();
 	}
 	void TearDown() override { std::filesystem::remove_all(dir_); }
 
