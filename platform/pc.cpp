@@ -235,19 +235,8 @@ void Pc::BiosTimerHandler(void* context)
 	pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
 }
 
-void Pc::EndTerminalLine()
-{
-	if (terminal_line_open_) {
-		std::fputc('\n', stdout);
-		std::fflush(stdout);
-		terminal_line_open_ = false;
-	}
-}
-
 void Pc::BiosSetMode(std::uint8_t mode)
 {
-	// The mode set clears the screen; the terminal copy starts a new line.
-	EndTerminalLine();
 	video_bios_->SetMode(mode);
 	if (observer_) {
 		observer_->OnModeSet(clock_.Now(), mode);
@@ -293,24 +282,18 @@ void Pc::DosPrint(const char* text)
 {
 	const char* end = std::strchr(text, '$');
 	const std::string printed(text, end ? end : text + std::strlen(text));
-	std::string mirrored;
+	std::string lines;
 	for (const char c : printed) {
 		video_bios_->Teletype(static_cast<std::uint8_t>(c));
-		mirrored += c;
-		// The terminal copy breaks its lines where the screen wraps them.
+		lines += c;
 		const bool control = static_cast<unsigned char>(c) < 0x20;
 		if (!control && video_bios_->CursorColumn() == 0) {
-			mirrored += '\n';
+			lines += '\n';
 		}
-	}
-	if (config_.print_to_stdout && !mirrored.empty()) {
-		const std::string utf8 = Cp437ToUtf8(mirrored);
-		std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-		std::fflush(stdout);
-		terminal_line_open_ = mirrored.back() != '\n';
 	}
 	if (observer_) {
 		observer_->OnPrint(clock_.Now(), Cp437ToUtf8(printed));
+		observer_->OnPrintedLines(clock_.Now(), Cp437ToUtf8(lines));
 	}
 }
 
@@ -375,7 +358,6 @@ DosResult Pc::DosResize(std::uint16_t segment, std::uint16_t paragraphs)
 
 void Pc::DosTerminating(std::uint8_t code)
 {
-	EndTerminalLine();
 	if (observer_) {
 		observer_->OnExit(clock_.Now(), code);
 	}

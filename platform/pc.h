@@ -30,8 +30,6 @@ struct PcConfig {
 	// Top of conventional memory in paragraphs (A000h: 640 KiB). A test can
 	// make it small to see allocations fail.
 	std::uint16_t memory_top_segment = 0xA000;
-	// Mirror what DOS prints to the host's standard output.
-	bool print_to_stdout = false;
 	// Stop the machine (MachineStop) on any access to a port no device
 	// claims: for tests, where such an access is a fault of the program.
 	bool stop_on_unclaimed_port = false;
@@ -97,9 +95,6 @@ public:
 	void SetObserver(MachineObserver* observer) { observer_ = observer; }
 	// Sees every port access from now on (none: nullptr).
 	void SetPortObserver(PortObserver* observer) { port_observer_ = observer; }
-	// Ends the terminal copy's line if DOS output left it open, as the
-	// screen's next mode set or the program's exit would.
-	void EndTerminalLine();
 	MachineObserver* observer() const { return observer_; }
 
 private:
@@ -122,7 +117,6 @@ private:
 	DosFiles files_;
 	DosMemory memory_;
 	std::vector<std::uint8_t> ram_;
-	bool terminal_line_open_ = false; // the terminal copy of DOS prints ends mid-line
 	bool interrupt_flag_ = true;
 	std::array<InterruptVector, 256> vectors_{};
 	std::uint32_t bios_ticks_ = 0;

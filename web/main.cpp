@@ -6,6 +6,7 @@
 #include "driver/show.h"
 #include "platform/frontends/common/key_list.h"
 #include "platform/output/frame_log.h"
+#include "platform/output/terminal_copy.h"
 #include "platform/pc.h"
 #include "web/canvas_frames.h"
 #include "web/page_audio.h"
@@ -63,7 +64,6 @@ platform::PcConfig PageConfig()
 {
 	platform::PcConfig config;
 	config.current_directory = kDataFolder;
-	config.print_to_stdout = true;
 	return config;
 }
 
@@ -94,6 +94,7 @@ private:
 int Record(const Options& options)
 {
 	platform::Pc pc(PageConfig());
+	platform::TerminalCopy terminal(pc);
 	FrameLogText log;
 	pc.vga().SetFrameSink(&log);
 	std::optional<StopAt> stop;
@@ -126,6 +127,7 @@ int Record(const Options& options)
 int Play()
 {
 	platform::Pc pc(PageConfig());
+	platform::TerminalCopy terminal(pc);
 	web::CanvasFrames frames;
 	web::PageAudio audio;
 	web::PagePacer pacer(pc.keyboard(), audio);

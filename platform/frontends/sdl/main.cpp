@@ -5,6 +5,7 @@
 #include "platform/frontends/common/real_time_pacer.h"
 #include "platform/frontends/sdl/key_codes.h"
 #include "platform/output/sdl_audio.h"
+#include "platform/output/terminal_copy.h"
 #include "platform/pc.h"
 
 #include <SDL.h>
@@ -300,8 +301,8 @@ int RunShow()
 	if (const std::string warning = frontends::MissingDataWarning(config.current_directory); !warning.empty()) {
 		std::fprintf(stderr, "qolm: %s\n", warning.c_str());
 	}
-	config.print_to_stdout = true;
 	platform::Pc pc(config);
+	platform::TerminalCopy terminal(pc);
 
 	Window window;
 	platform::SdlAudioOut audio;
@@ -318,7 +319,6 @@ int RunShow()
 	} catch (const platform::ProgramExit& exit) {
 		return exit.code;
 	} catch (const platform::MachineStop&) {
-		pc.EndTerminalLine();
 		return input.stop_reason() == StopReason::kInterrupted ? kExitInterrupted : 0;
 	}
 	return 0;
