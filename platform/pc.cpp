@@ -12,9 +12,6 @@ namespace {
 constexpr std::uint16_t kFirstFreeSegment = 0x0800;
 constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kFirstIrqVector = 0x08;
-constexpr std::uint16_t kColourStatusPort = 0x3DA;
-constexpr std::uint16_t kMonoStatusPort = 0x3BA;
-constexpr std::uint8_t kRetraceBit = 0x08;
 
 } // namespace
 
@@ -29,11 +26,11 @@ Pc::Pc(PcConfig config)
 	bus_.Claim(Pic::kCommandPort, 2, &pic_);
 	bus_.Claim(Pit::kChannel0Port, 4, &pit_);
 	bus_.Claim(Keyboard::kDataPort, 1, &keyboard_);
-	bus_.Claim(0x3C0, 0x10, vga_.get());
-	bus_.Claim(0x3D4, 2, vga_.get());
-	bus_.Claim(0x3DA, 1, vga_.get());
-	bus_.Claim(0x3B4, 2, vga_.get());
-	bus_.Claim(0x3BA, 1, vga_.get());
+	bus_.Claim(vga::FirstFixedPort, vga::FixedPortCount, vga_.get());
+	bus_.Claim(vga::CrtcIndexPort, 2, vga_.get());
+	bus_.Claim(vga::InputStatus1Port, 1, vga_.get());
+	bus_.Claim(vga::MonoCrtcIndexPort, 2, vga_.get());
+	bus_.Claim(vga::MonoInputStatus1Port, 1, vga_.get());
 	bus_.Claim(Gf1::kBase, 0x10, gf1_.get());
 	bus_.Claim(Gf1::kBase + 0x100, 0x10, gf1_.get());
 
@@ -116,7 +113,8 @@ std::uint16_t Pc::In16(std::uint16_t port)
 std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected)
 {
 	CheckClaimed(port, 8, PortOp::kRead);
-	const bool retrace_bit_only = mask == kRetraceBit && (port == kColourStatusPort || port == kMonoStatusPort);
+	const bool retrace_bit_only =
+	    mask == vga::VerticalRetraceBit && (port == vga::InputStatus1Port || port == vga::MonoInputStatus1Port);
 	std::uint64_t reads = 0;
 	EmuTime first_read = 0;
 	for (;;) {
@@ -159,7 +157,7 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 			std::snprintf(message, sizeof message,
 			              "the program waits for the vertical retrace bit of port %03Xh to become %d, and with the "
 			              "VGA's present timing it never changes",
-			              port, expected & kRetraceBit ? 1 : 0);
+			              port, expected & vga::VerticalRetraceBit ? 1 : 0);
 			throw MachineStop(message);
 		}
 		const EmuTime change = std::min(edge, clock_.NextEventTime());

@@ -11,10 +11,10 @@ namespace platform {
 struct BiosModeTable {
 	std::uint8_t mode = 0;
 	std::uint8_t misc = 0;
-	std::array<std::uint8_t, VgaRegisters::kSequencerCount> sr{};
-	std::array<std::uint8_t, VgaRegisters::kCrtcCount> cr{};
-	std::array<std::uint8_t, VgaRegisters::kGraphicsCount> gc{};
-	std::array<std::uint8_t, VgaRegisters::kAttributeCount> ac{};
+	std::array<std::uint8_t, vga::SequencerCount> sr{};
+	std::array<std::uint8_t, vga::CrtcCount> cr{};
+	std::array<std::uint8_t, vga::GraphicsCount> gc{};
+	std::array<std::uint8_t, vga::AttributeCount> ac{};
 };
 
 // Mode 03h (80x25 text, 9x16 cells) and 13h (320x200, 256 colours);

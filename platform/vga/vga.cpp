@@ -25,49 +25,50 @@ Vga::~Vga() = default;
 bool Vga::CrtcPort(std::uint16_t port, std::uint16_t colour_port) const
 {
 	// The CRTC and Input Status 1 answer at 3Dxh or 3Bxh, never both.
-	const std::uint16_t base = regs_.ColourIo() ? 0x3D0 : 0x3B0;
-	return port == base + (colour_port - 0x3D0);
+	constexpr std::uint16_t ColourToMono = vga::CrtcIndexPort - vga::MonoCrtcIndexPort;
+	return port == (regs_.ColourIo() ? colour_port : colour_port - ColourToMono);
 }
 
 std::uint8_t Vga::In8(std::uint16_t port)
 {
 	switch (port) {
-	case 0x3C0:
-		return static_cast<std::uint8_t>(ac_index_ | (regs_.palette_address_source ? 0x20 : 0));
-	case 0x3C1:
-		return ac_index_ < VgaRegisters::kAttributeCount ? regs_.ac[ac_index_] : 0;
-	case 0x3C2: // Input Status 0: no retrace interrupt pending
+	case vga::AttributePort:
+		return static_cast<std::uint8_t>(ac_index_ |
+		                                 (regs_.palette_address_source ? vga::AttributePaletteSourceBit : 0));
+	case vga::AttributeReadPort:
+		return ac_index_ < vga::AttributeCount ? regs_.ac[ac_index_] : 0;
+	case vga::MiscOutputPort: // Input Status 0: no retrace interrupt pending
 		return 0x00;
-	case 0x3C4:
+	case vga::SequencerIndexPort:
 		return sr_index_;
-	case 0x3C5:
-		return sr_index_ < VgaRegisters::kSequencerCount ? regs_.sr[sr_index_] : 0xFF;
-	case 0x3C6:
+	case vga::SequencerDataPort:
+		return sr_index_ < vga::SequencerCount ? regs_.sr[sr_index_] : 0xFF;
+	case vga::DacMaskPort:
 		return regs_.pel_mask;
-	case 0x3C7: // DAC state: 11b after a read index, 00b after a write index
+	case vga::DacReadIndexPort: // DAC state: 11b after a read index, 00b after a write index
 		return dac_reading_ ? 0x03 : 0x00;
-	case 0x3C8:
+	case vga::DacWriteIndexPort:
 		return dac_write_index_;
-	case 0x3C9:
+	case vga::DacDataPort:
 		return ReadDacData();
-	case 0x3CA:
+	case vga::FeatureControlReadPort:
 		return feature_control_;
-	case 0x3CC:
+	case vga::MiscOutputReadPort:
 		return regs_.misc;
-	case 0x3CE:
+	case vga::GraphicsIndexPort:
 		return gc_index_;
-	case 0x3CF:
-		return gc_index_ < VgaRegisters::kGraphicsCount ? regs_.gc[gc_index_] : 0xFF;
+	case vga::GraphicsDataPort:
+		return gc_index_ < vga::GraphicsCount ? regs_.gc[gc_index_] : 0xFF;
 	default:
 		break;
 	}
-	if (CrtcPort(port, 0x3D4)) {
+	if (CrtcPort(port, vga::CrtcIndexPort)) {
 		return cr_index_;
 	}
-	if (CrtcPort(port, 0x3D5)) {
-		return cr_index_ < VgaRegisters::kCrtcCount ? regs_.cr[cr_index_] : 0xFF;
+	if (CrtcPort(port, vga::CrtcDataPort)) {
+		return cr_index_ < vga::CrtcCount ? regs_.cr[cr_index_] : 0xFF;
 	}
-	if (CrtcPort(port, 0x3DA)) {
+	if (CrtcPort(port, vga::InputStatus1Port)) {
 		// Reading Input Status 1 returns the attribute flip-flop to the index.
 		ac_expect_data_ = false;
 		return InputStatus1();
@@ -78,69 +79,71 @@ std::uint8_t Vga::In8(std::uint16_t port)
 void Vga::Out8(std::uint16_t port, std::uint8_t value)
 {
 	switch (port) {
-	case 0x3C0:
+	case vga::AttributePort:
 		WriteAttribute(value);
 		return;
-	case 0x3C2:
+	case vga::MiscOutputPort:
 		regs_.misc = value;
 		Retime();
 		return;
-	case 0x3C4:
+	case vga::SequencerIndexPort:
 		sr_index_ = value & 0x07;
 		return;
-	case 0x3C5:
-		if (sr_index_ < VgaRegisters::kSequencerCount) {
+	case vga::SequencerDataPort:
+		if (sr_index_ < vga::SequencerCount) {
 			regs_.sr[sr_index_] = value;
 			Retime();
 		}
 		return;
-	case 0x3C6:
+	case vga::DacMaskPort:
 		regs_.pel_mask = value;
 		return;
-	case 0x3C7:
+	case vga::DacReadIndexPort:
 		dac_read_index_ = value;
 		dac_read_component_ = 0;
 		dac_reading_ = true;
 		return;
-	case 0x3C8:
+	case vga::DacWriteIndexPort:
 		dac_write_index_ = value;
 		dac_write_component_ = 0;
 		dac_reading_ = false;
 		return;
-	case 0x3C9:
+	case vga::DacDataPort:
 		WriteDacData(value);
 		return;
-	case 0x3CE:
+	case vga::GraphicsIndexPort:
 		gc_index_ = value & 0x0F;
 		return;
-	case 0x3CF:
-		if (gc_index_ < VgaRegisters::kGraphicsCount) {
+	case vga::GraphicsDataPort:
+		if (gc_index_ < vga::GraphicsCount) {
 			regs_.gc[gc_index_] = value;
 		}
 		return;
 	default:
 		break;
 	}
-	if (CrtcPort(port, 0x3D4)) {
+	if (CrtcPort(port, vga::CrtcIndexPort)) {
 		cr_index_ = value & 0x1F;
-	} else if (CrtcPort(port, 0x3D5)) {
+	} else if (CrtcPort(port, vga::CrtcDataPort)) {
 		WriteCrtc(cr_index_, value);
-	} else if (CrtcPort(port, 0x3DA)) {
+	} else if (CrtcPort(port, vga::InputStatus1Port)) {
 		feature_control_ = value;
 	}
 }
 
 void Vga::WriteCrtc(std::uint8_t index, std::uint8_t value)
 {
-	if (index >= VgaRegisters::kCrtcCount) {
+	if (index >= vga::CrtcCount) {
 		return;
 	}
-	// CR11 bit 7 protects CR00-CR07, all but the line compare bit 8 in CR07.
-	if (index <= 0x07 && (regs_.cr[0x11] & 0x80)) {
-		if (index != 0x07) {
+	// Vertical Retrace End bit 7 protects CR00-CR07, all but the line
+	// compare bit 8 in the Overflow register.
+	if (index <= vga::CrtcLastProtected && (regs_.cr[vga::CrtcVerticalRetraceEnd] & vga::CrtcProtectBit)) {
+		if (index != vga::CrtcOverflow) {
 			return;
 		}
-		value = static_cast<std::uint8_t>((regs_.cr[0x07] & ~0x10) | (value & 0x10));
+		value = static_cast<std::uint8_t>((regs_.cr[vga::CrtcOverflow] & ~vga::CrtcLineCompare8Bit) |
+		                                  (value & vga::CrtcLineCompare8Bit));
 	}
 	regs_.cr[index] = value;
 	Retime();
@@ -149,11 +152,11 @@ void Vga::WriteCrtc(std::uint8_t index, std::uint8_t value)
 void Vga::WriteAttribute(std::uint8_t value)
 {
 	if (!ac_expect_data_) {
-		ac_index_ = value & 0x1F;
-		regs_.palette_address_source = (value & 0x20) != 0;
-	} else if (ac_index_ < VgaRegisters::kAttributeCount) {
+		ac_index_ = static_cast<std::uint8_t>(vga::AttributeIndex.Get(value));
+		regs_.palette_address_source = (value & vga::AttributePaletteSourceBit) != 0;
+	} else if (ac_index_ < vga::AttributeCount) {
 		// The palette registers belong to the display while it reads them.
-		if (ac_index_ >= 0x10 || !regs_.palette_address_source) {
+		if (ac_index_ >= vga::AttributeModeControl || !regs_.palette_address_source) {
 			regs_.ac[ac_index_] = value;
 		}
 	}
@@ -183,14 +186,15 @@ std::uint8_t Vga::ReadDacData()
 
 bool Vga::WindowOffset(std::uint32_t address, std::uint32_t& offset) const
 {
-	// GC06 bits 3-2 choose the processor window.
-	static constexpr std::uint32_t kBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
-	static constexpr std::uint32_t kSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
-	const int select = (regs_.gc[6] >> 2) & 3;
-	if (!regs_.CpuAccessEnabled() || address < kBase[select] || address >= kBase[select] + kSize[select]) {
+	// The memory map of Graphics Miscellaneous chooses the processor window.
+	static constexpr std::uint32_t WindowBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+	static constexpr std::uint32_t WindowSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+	const int select = vga::GraphicsMemoryMap.Get(regs_.gc[vga::GraphicsMiscellaneous]);
+	if (!regs_.CpuAccessEnabled() || address < WindowBase[select] ||
+	    address >= WindowBase[select] + WindowSize[select]) {
 		return false;
 	}
-	offset = (address - kBase[select]) & 0xFFFF;
+	offset = (address - WindowBase[select]) & 0xFFFF;
 	return true;
 }
 
@@ -207,7 +211,7 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 	if (!WindowOffset(address, offset)) {
 		return;
 	}
-	const std::uint8_t map_mask = regs_.sr[2] & 0x0F;
+	const auto map_mask = static_cast<std::uint8_t>(vga::SequencerPlanes.Get(regs_.sr[vga::SequencerMapMask]));
 	std::uint8_t planes = map_mask;
 	std::uint16_t plane_offset = static_cast<std::uint16_t>(offset);
 	if (regs_.Chain4()) {
@@ -224,12 +228,12 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 		return;
 	}
 
-	const std::uint8_t set_reset = regs_.gc[0];
-	const std::uint8_t enable_set_reset = regs_.gc[1];
-	const int function = (regs_.gc[3] >> 3) & 3;
-	const std::uint8_t rotated = RotateRight(value, regs_.gc[3] & 7);
-	std::uint8_t bit_mask = regs_.gc[8];
-	const int write_mode = regs_.gc[5] & 3;
+	const std::uint8_t set_reset = regs_.gc[vga::GraphicsSetReset];
+	const std::uint8_t enable_set_reset = regs_.gc[vga::GraphicsEnableSetReset];
+	const int function = vga::GraphicsFunction.Get(regs_.gc[vga::GraphicsDataRotate]);
+	const std::uint8_t rotated = RotateRight(value, vga::GraphicsRotateCount.Get(regs_.gc[vga::GraphicsDataRotate]));
+	std::uint8_t bit_mask = regs_.gc[vga::GraphicsBitMask];
+	const int write_mode = vga::GraphicsWriteMode.Get(regs_.gc[vga::GraphicsModeRegister]);
 	if (write_mode == 3) {
 		bit_mask &= rotated;
 	}
@@ -286,7 +290,7 @@ std::uint8_t Vga::ReadMemory(std::uint32_t address)
 		return 0xFF;
 	}
 	std::uint16_t plane_offset = static_cast<std::uint16_t>(offset);
-	int plane = regs_.gc[4] & 3;
+	int plane = vga::GraphicsReadMap.Get(regs_.gc[vga::GraphicsReadMapSelect]);
 	if (regs_.Chain4()) {
 		plane = static_cast<int>(offset & 3);
 		plane_offset &= 0xFFFC;
@@ -295,15 +299,15 @@ std::uint8_t Vga::ReadMemory(std::uint32_t address)
 		plane_offset &= 0xFFFE;
 	}
 	LoadLatches(plane_offset);
-	if (!(regs_.gc[5] & 0x08)) {
+	if (!(regs_.gc[vga::GraphicsModeRegister] & vga::GraphicsReadCompareBit)) {
 		return latch_[static_cast<std::size_t>(plane)];
 	}
 	// Read mode 1: bits where every plane not masked by Colour Don't Care
 	// matches Colour Compare.
 	std::uint8_t match = 0xFF;
 	for (int p = 0; p < 4; ++p) {
-		if (regs_.gc[7] & (1 << p)) {
-			const std::uint8_t want = (regs_.gc[2] & (1 << p)) ? 0xFF : 0x00;
+		if (regs_.gc[vga::GraphicsColourDontCare] & (1 << p)) {
+			const std::uint8_t want = (regs_.gc[vga::GraphicsColourCompare] & (1 << p)) ? 0xFF : 0x00;
 			match &= static_cast<std::uint8_t>(~(latch_[static_cast<std::size_t>(p)] ^ want));
 		}
 	}
@@ -436,7 +440,7 @@ void Vga::RunEvent(EmuTime at)
 std::uint8_t Vga::InputStatus1() const
 {
 	if (!timing_.running) {
-		return 0x01;
+		return vga::DisplayInactiveBit;
 	}
 	const EmuTime now = clock_.Now();
 	if (now >= status_from_ && now < status_until_) {
@@ -450,10 +454,10 @@ std::uint8_t Vga::InputStatus1() const
 	const std::int64_t display_end = std::int64_t{timing_.display_characters} * timing_.dots_per_character;
 	std::uint8_t status = 0;
 	if (timing_.InRetrace(line)) {
-		status |= 0x08;
+		status |= vga::VerticalRetraceBit;
 	}
 	if (line >= timing_.display_lines || in_line >= display_end) {
-		status |= 0x01;
+		status |= vga::DisplayInactiveBit;
 	}
 	// The value holds until the horizontal display end or the line's end.
 	const std::int64_t edge = dot - in_line + (in_line < display_end ? display_end : per_line);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vga/vga_ports.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,16 +12,11 @@ namespace platform {
 // device writes it through the ports; the timing and the renderers derive
 // the picture from it alone.
 struct VgaRegisters {
-	static constexpr int kSequencerCount = 5;    // SR00-SR04
-	static constexpr int kGraphicsCount = 9;     // GC00-GC08
-	static constexpr int kAttributeCount = 0x15; // AC00-AC14
-	static constexpr int kCrtcCount = 0x19;      // CR00-CR18
-
 	std::uint8_t misc = 0;
-	std::array<std::uint8_t, kSequencerCount> sr{};
-	std::array<std::uint8_t, kGraphicsCount> gc{};
-	std::array<std::uint8_t, kAttributeCount> ac{};
-	std::array<std::uint8_t, kCrtcCount> cr{};
+	std::array<std::uint8_t, vga::SequencerCount> sr{};
+	std::array<std::uint8_t, vga::GraphicsCount> gc{};
+	std::array<std::uint8_t, vga::AttributeCount> ac{};
+	std::array<std::uint8_t, vga::CrtcCount> cr{};
 	// Attribute index bit 5: the display reads the palette (picture on).
 	bool palette_address_source = false;
 	std::uint8_t pel_mask = 0xFF;
@@ -27,41 +24,71 @@ struct VgaRegisters {
 
 	bool operator==(const VgaRegisters&) const = default;
 
-	// Miscellaneous Output bit 0: CRTC and status at 3Dxh rather than 3Bxh.
-	bool ColourIo() const { return (misc & 0x01) != 0; }
-	bool CpuAccessEnabled() const { return (misc & 0x02) != 0; }
+	bool ColourIo() const { return (misc & vga::MiscColourIoBit) != 0; }
+	bool CpuAccessEnabled() const { return (misc & vga::MiscRamEnableBit) != 0; }
 
-	// SR00 bits 1-0 both set: the sequencer runs.
-	bool SequencerRunning() const { return (sr[0] & 0x03) == 0x03; }
-	int DotsPerCharacter() const { return (sr[1] & 0x01) ? 8 : 9; }
-	bool ScreenOff() const { return (sr[1] & 0x20) != 0; }
-	bool Chain4() const { return (sr[4] & 0x08) != 0; }
-	bool OddEvenWrites() const { return (sr[4] & 0x04) == 0; }
+	bool SequencerRunning() const { return (sr[vga::SequencerReset] & vga::SequencerRunBits) == vga::SequencerRunBits; }
+	int DotsPerCharacter() const { return (sr[vga::SequencerClockingMode] & vga::SequencerEightDotBit) ? 8 : 9; }
+	bool ScreenOff() const { return (sr[vga::SequencerClockingMode] & vga::SequencerScreenOffBit) != 0; }
+	bool Chain4() const { return (sr[vga::SequencerMemoryMode] & vga::SequencerChain4Bit) != 0; }
+	bool OddEvenWrites() const { return (sr[vga::SequencerMemoryMode] & vga::SequencerOddEvenOffBit) == 0; }
 
-	bool HostOddEvenReads() const { return (gc[5] & 0x10) != 0; }
-	bool GraphicsMode() const { return (gc[6] & 0x01) != 0; }
-	bool EightBitColour() const { return (ac[0x10] & 0x40) != 0; }
+	bool HostOddEvenReads() const { return (gc[vga::GraphicsModeRegister] & vga::GraphicsOddEvenBit) != 0; }
+	bool GraphicsMode() const { return (gc[vga::GraphicsMiscellaneous] & vga::GraphicsGraphicsBit) != 0; }
+	bool EightBitColour() const { return (ac[vga::AttributeModeControl] & vga::AttributeEightBitColourBit) != 0; }
 
-	// Vertical fields with their overflow bits in CR07 and CR09.
-	int VerticalTotal() const { return cr[0x06] | (cr[0x07] & 0x01) << 8 | (cr[0x07] & 0x20) << 4; }
-	int VerticalDisplayEnd() const { return cr[0x12] | (cr[0x07] & 0x02) << 7 | (cr[0x07] & 0x40) << 3; }
-	int VerticalRetraceStart() const { return cr[0x10] | (cr[0x07] & 0x04) << 6 | (cr[0x07] & 0x80) << 2; }
-	int LineCompare() const { return cr[0x18] | (cr[0x07] & 0x10) << 4 | (cr[0x09] & 0x40) << 3; }
+	// Vertical fields with their overflow bits in the Overflow register and
+	// Maximum Scan Line.
+	int VerticalTotal() const { return cr[vga::CrtcVerticalTotal] | Overflow(0x01, 8) | Overflow(0x20, 9); }
+	int VerticalDisplayEnd() const { return cr[vga::CrtcVerticalDisplayEnd] | Overflow(0x02, 8) | Overflow(0x40, 9); }
+	int VerticalRetraceStart() const
+	{
+		return cr[vga::CrtcVerticalRetraceStart] | Overflow(0x04, 8) | Overflow(0x80, 9);
+	}
+	int LineCompare() const
+	{
+		return cr[vga::CrtcLineCompare] | Overflow(vga::CrtcLineCompare8Bit, 8) |
+		       ((cr[vga::CrtcMaximumScanLine] & vga::CrtcLineCompare9Bit) ? 0x200 : 0);
+	}
 	// Displayed scan lines and character clocks per line: the display ends
 	// plus one, at most the totals, where the counters restart.
 	int DisplayLines() const { return std::min(VerticalDisplayEnd() + 1, VerticalTotal() + 2); }
-	int DisplayCharacters() const { return std::min(cr[0x01] + 1, cr[0x00] + 5); }
-	// Scan lines shown per memory row: CR09 bits 4-0 plus one, doubled by bit 7.
-	int ScanLinesPerRow() const { return ((cr[0x09] & 0x1F) + 1) * ((cr[0x09] & 0x80) ? 2 : 1); }
-	bool DoubleScan() const { return (cr[0x09] & 0x80) != 0; }
-	std::uint16_t StartAddress() const { return static_cast<std::uint16_t>(cr[0x0C] << 8 | cr[0x0D]); }
-	std::uint16_t CursorLocation() const { return static_cast<std::uint16_t>(cr[0x0E] << 8 | cr[0x0F]); }
+	int DisplayCharacters() const
+	{
+		return std::min(cr[vga::CrtcHorizontalDisplayEnd] + 1, cr[vga::CrtcHorizontalTotal] + 5);
+	}
+	// Scan lines shown per memory row: the row scan count plus one, doubled
+	// by double scan.
+	int ScanLinesPerRow() const
+	{
+		return (vga::CrtcRowScan.Get(cr[vga::CrtcMaximumScanLine]) + 1) * (DoubleScan() ? 2 : 1);
+	}
+	bool DoubleScan() const { return (cr[vga::CrtcMaximumScanLine] & vga::CrtcDoubleScanBit) != 0; }
+	std::uint16_t StartAddress() const
+	{
+		return static_cast<std::uint16_t>(cr[vga::CrtcStartAddressHigh] << 8 | cr[vga::CrtcStartAddressLow]);
+	}
+	std::uint16_t CursorLocation() const
+	{
+		return static_cast<std::uint16_t>(cr[vga::CrtcCursorLocationHigh] << 8 | cr[vga::CrtcCursorLocationLow]);
+	}
+	// The DAC index of attribute palette entry i: bits 7-6 from Colour
+	// Select bits 3-2, bits 5-4 from the entry or, with Mode Control bit 7,
+	// from Colour Select bits 1-0.
+	int PaletteDacIndex(int i) const
+	{
+		const std::uint8_t entry = ac[static_cast<std::size_t>(i)];
+		const std::uint8_t select = ac[vga::AttributeColourSelect];
+		return (ac[vga::AttributeModeControl] & vga::AttributePaletteBits54Bit)
+		           ? ((select & 0x0F) << 4 | (entry & 0x0F))
+		           : ((select & 0x0C) << 4 | (entry & 0x3F));
+	}
 	// Row-to-row step of the CRTC address counter.
-	int RowStep() const { return 2 * cr[0x13]; }
+	int RowStep() const { return 2 * cr[vga::CrtcOffset]; }
 
-	// CRTC address counter value to plane offset: doubleword (CR14 bit 6),
-	// else byte (CR17 bit 6), else word with MA13 or MA15 (CR17 bit 5)
-	// rotated into bit 0.
+	// CRTC address counter value to plane offset: doubleword (Underline
+	// Location bit 6), else byte (Mode Control bit 6), else word with MA13
+	// or MA15 (Mode Control bit 5) rotated into bit 0.
 	static std::uint16_t DoublewordOffset(std::uint32_t n)
 	{
 		return static_cast<std::uint16_t>(n << 2 | ((n >> 14) & 3));
@@ -69,15 +96,20 @@ struct VgaRegisters {
 	static std::uint16_t ByteOffset(std::uint32_t n) { return static_cast<std::uint16_t>(n); }
 	std::uint16_t CounterToOffset(std::uint32_t n) const
 	{
-		if (cr[0x14] & 0x40) {
+		if (cr[vga::CrtcUnderlineLocation] & vga::CrtcDoublewordBit) {
 			return DoublewordOffset(n);
 		}
-		if (cr[0x17] & 0x40) {
+		if (cr[vga::CrtcModeControl] & vga::CrtcByteModeBit) {
 			return ByteOffset(n);
 		}
-		const std::uint32_t wrap_bit = (cr[0x17] & 0x20) ? (n >> 15) & 1 : (n >> 13) & 1;
+		const std::uint32_t wrap_bit =
+		    (cr[vga::CrtcModeControl] & vga::CrtcAddressWrapBit) ? (n >> 15) & 1 : (n >> 13) & 1;
 		return static_cast<std::uint16_t>(n << 1 | wrap_bit);
 	}
+
+private:
+	// Bit `bit` of a vertical field, from its place in the Overflow register.
+	int Overflow(std::uint8_t mask, int bit) const { return (cr[vga::CrtcOverflow] & mask) ? 1 << bit : 0; }
 };
 
 } // namespace platform

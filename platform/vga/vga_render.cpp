@@ -51,9 +51,9 @@ void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes, const std
 	const int columns = regs.DisplayCharacters();
 	std::uint8_t* out = frame.rgb.data();
 	// The addressing size is fixed for the frame: one loop per size.
-	if (regs.cr[0x14] & 0x40) {
+	if (regs.cr[vga::CrtcUnderlineLocation] & vga::CrtcDoublewordBit) {
 		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::DoublewordOffset, out);
-	} else if (regs.cr[0x17] & 0x40) {
+	} else if (regs.cr[vga::CrtcModeControl] & vga::CrtcByteModeBit) {
 		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::ByteOffset, out);
 	} else {
 		RenderEightBitRows(
@@ -68,10 +68,7 @@ void RenderFourBit(const VgaRegisters& regs, const VgaPlanes& planes, const std:
 {
 	std::array<Rgb, 16> lut;
 	for (int i = 0; i < 16; ++i) {
-		const std::uint8_t pal = regs.ac[static_cast<std::size_t>(i)];
-		const int index = (regs.ac[0x10] & 0x80) ? ((regs.ac[0x14] & 0x0F) << 4 | (pal & 0x0F))
-		                                         : ((regs.ac[0x14] & 0x0C) << 4 | (pal & 0x3F));
-		lut[static_cast<std::size_t>(i)] = DacColour(regs, index);
+		lut[static_cast<std::size_t>(i)] = DacColour(regs, regs.PaletteDacIndex(i));
 	}
 	const int columns = regs.DisplayCharacters();
 	const int dots = regs.DotsPerCharacter();
@@ -88,7 +85,8 @@ void RenderFourBit(const VgaRegisters& regs, const VgaPlanes& planes, const std:
 				for (int p = 0; p < 4; ++p) {
 					colour |= ((planes[static_cast<std::size_t>(p)][offset] >> bit) & 1) << p;
 				}
-				const Rgb& rgb = lut[static_cast<std::size_t>(colour & regs.ac[0x12] & 0x0F)];
+				const Rgb& rgb =
+				    lut[static_cast<std::size_t>(colour & regs.ac[vga::AttributeColourPlaneEnable] & 0x0F)];
 				out[0] = rgb[0];
 				out[1] = rgb[1];
 				out[2] = rgb[2];
@@ -104,12 +102,13 @@ void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<Sc
 {
 	lines.clear();
 	const int display_lines = regs.DisplayLines();
-	const int max_scan = regs.cr[0x09] & 0x1F;
+	const int max_scan = vga::CrtcRowScan.Get(regs.cr[vga::CrtcMaximumScanLine]);
 	const int repeat = regs.DoubleScan() ? 2 : 1;
 	const int line_compare = regs.LineCompare();
-	const int preset = regs.cr[0x08] & 0x1F;
-	// CR08 bits 6-5: byte panning, whole character clocks added to the start.
-	std::uint32_t row_counter = start + static_cast<std::uint32_t>((regs.cr[0x08] >> 5) & 3);
+	const int preset = vga::CrtcRowScan.Get(regs.cr[vga::CrtcPresetRowScan]);
+	// Byte panning: whole character clocks added to the start.
+	std::uint32_t row_counter =
+	    start + static_cast<std::uint32_t>(vga::CrtcBytePanning.Get(regs.cr[vga::CrtcPresetRowScan]));
 	int row_scan = preset <= max_scan ? preset : 0;
 	int repeat_count = 0;
 	bool first = true;

@@ -33,27 +33,25 @@ void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::ve
                 std::uint64_t frame_number, Frame& frame)
 {
 	using Rgb = std::array<std::uint8_t, 3>;
-	const std::uint8_t mode_control = regs.ac[0x10];
+	const std::uint8_t mode_control = regs.ac[vga::AttributeModeControl];
 	// Attribute palette, colour select and PEL mask to DAC, per 4-bit colour.
 	std::array<Rgb, 16> colours;
 	for (int i = 0; i < 16; ++i) {
-		const std::uint8_t pal = regs.ac[static_cast<std::size_t>(i)];
-		const int index = (mode_control & 0x80) ? ((regs.ac[0x14] & 0x0F) << 4 | (pal & 0x0F))
-		                                        : ((regs.ac[0x14] & 0x0C) << 4 | (pal & 0x3F));
-		const auto& entry = regs.dac[static_cast<std::size_t>(index & regs.pel_mask)];
+		const auto& entry = regs.dac[static_cast<std::size_t>(regs.PaletteDacIndex(i) & regs.pel_mask)];
 		colours[static_cast<std::size_t>(i)] = {DacTo8Bit(entry[0]), DacTo8Bit(entry[1]), DacTo8Bit(entry[2])};
 	}
-	const std::uint8_t sr03 = regs.sr[3];
+	const std::uint8_t sr03 = regs.sr[vga::SequencerCharacterMapSelect];
 	const std::uint16_t map_a = kMapOffset[static_cast<std::size_t>((sr03 >> 3 & 0x04) | (sr03 >> 2 & 0x03))];
 	const std::uint16_t map_b = kMapOffset[static_cast<std::size_t>((sr03 >> 2 & 0x04) | (sr03 & 0x03))];
 	const bool blink_enabled = (mode_control & 0x08) != 0;
 	const bool line_graphics = (mode_control & 0x04) != 0;
 	const int dots = regs.DotsPerCharacter();
 	const int columns = regs.DisplayCharacters();
-	const int underline_scan = regs.cr[0x14] & 0x1F;
-	const bool cursor_enabled = (regs.cr[0x0A] & 0x20) == 0 && CursorPhaseOn(frame_number);
-	const int cursor_first = regs.cr[0x0A] & 0x1F;
-	const int cursor_last = regs.cr[0x0B] & 0x1F;
+	const int underline_scan = vga::CrtcRowScan.Get(regs.cr[vga::CrtcUnderlineLocation]);
+	const bool cursor_enabled =
+	    (regs.cr[vga::CrtcCursorStart] & vga::CrtcCursorOffBit) == 0 && CursorPhaseOn(frame_number);
+	const int cursor_first = vga::CrtcRowScan.Get(regs.cr[vga::CrtcCursorStart]);
+	const int cursor_last = vga::CrtcRowScan.Get(regs.cr[vga::CrtcCursorEnd]);
 	const std::uint16_t cursor = regs.CursorLocation();
 	const bool blink_on = BlinkPhaseOn(frame_number);
 

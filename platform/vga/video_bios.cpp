@@ -15,39 +15,37 @@ constexpr std::uint32_t kGraphicsWindowBytes = 0x10000;
 constexpr int kFontBytesPerCharacter = 32;
 constexpr int kFontLines = 16;
 
-constexpr std::uint8_t kAttributeEnablePalette = 0x20;
-
 } // namespace
 
 VideoBios::VideoBios(Pc& pc) : pc_(pc) {}
 
 void VideoBios::WriteSequencer(std::uint8_t index, std::uint8_t value)
 {
-	pc_.Out8(0x3C4, index);
-	pc_.Out8(0x3C5, value);
+	pc_.Out8(vga::SequencerIndexPort, index);
+	pc_.Out8(vga::SequencerDataPort, value);
 }
 
 void VideoBios::WriteGraphics(std::uint8_t index, std::uint8_t value)
 {
-	pc_.Out8(0x3CE, index);
-	pc_.Out8(0x3CF, value);
+	pc_.Out8(vga::GraphicsIndexPort, index);
+	pc_.Out8(vga::GraphicsDataPort, value);
 }
 
 void VideoBios::WriteCrtc(std::uint8_t index, std::uint8_t value)
 {
-	pc_.Out8(0x3D4, index);
-	pc_.Out8(0x3D5, value);
+	pc_.Out8(vga::CrtcIndexPort, index);
+	pc_.Out8(vga::CrtcDataPort, value);
 }
 
 std::uint8_t VideoBios::ReadCrtc(std::uint8_t index)
 {
-	pc_.Out8(0x3D4, index);
-	return pc_.In8(0x3D5);
+	pc_.Out8(vga::CrtcIndexPort, index);
+	return pc_.In8(vga::CrtcDataPort);
 }
 
 std::uint16_t VideoBios::StatusPort() const
 {
-	return pc_.vga().Registers().ColourIo() ? 0x3DA : 0x3BA;
+	return pc_.vga().Registers().ColourIo() ? vga::InputStatus1Port : vga::MonoInputStatus1Port;
 }
 
 void VideoBios::SetMode(std::uint8_t mode)
@@ -71,47 +69,48 @@ void VideoBios::SetMode(std::uint8_t mode)
 	UpdateCursor();
 	// Give the palette back to the display: the picture comes on.
 	pc_.In8(StatusPort());
-	pc_.Out8(0x3C0, kAttributeEnablePalette);
+	pc_.Out8(vga::AttributePort, vga::AttributePaletteSourceBit);
 }
 
 void VideoBios::ProgramRegisters(const BiosModeTable& table)
 {
 	// Blank the display while the attribute palette is rewritten.
 	pc_.In8(StatusPort());
-	pc_.Out8(0x3C0, 0x00);
+	pc_.Out8(vga::AttributePort, 0x00);
 
 	// The clock changes with the sequencer in synchronous reset.
-	WriteSequencer(0x00, 0x01);
-	for (std::uint8_t i = 1; i < VgaRegisters::kSequencerCount; ++i) {
+	WriteSequencer(vga::SequencerReset, 0x01);
+	for (std::uint8_t i = 1; i < vga::SequencerCount; ++i) {
 		WriteSequencer(i, table.sr[i]);
 	}
-	pc_.Out8(0x3C2, table.misc);
-	WriteSequencer(0x00, table.sr[0]);
+	pc_.Out8(vga::MiscOutputPort, table.misc);
+	WriteSequencer(vga::SequencerReset, table.sr[vga::SequencerReset]);
 
 	// Unlock CR00-CR07; the table's CR11 locks them again.
-	WriteCrtc(0x11, static_cast<std::uint8_t>(ReadCrtc(0x11) & 0x7F));
-	for (std::uint8_t i = 0; i < VgaRegisters::kCrtcCount; ++i) {
+	WriteCrtc(vga::CrtcVerticalRetraceEnd,
+	          static_cast<std::uint8_t>(ReadCrtc(vga::CrtcVerticalRetraceEnd) & ~vga::CrtcProtectBit));
+	for (std::uint8_t i = 0; i < vga::CrtcCount; ++i) {
 		WriteCrtc(i, table.cr[i]);
 	}
-	for (std::uint8_t i = 0; i < VgaRegisters::kGraphicsCount; ++i) {
+	for (std::uint8_t i = 0; i < vga::GraphicsCount; ++i) {
 		WriteGraphics(i, table.gc[i]);
 	}
 	pc_.In8(StatusPort());
-	for (std::uint8_t i = 0; i < VgaRegisters::kAttributeCount; ++i) {
-		pc_.Out8(0x3C0, i);
-		pc_.Out8(0x3C0, table.ac[i]);
+	for (std::uint8_t i = 0; i < vga::AttributeCount; ++i) {
+		pc_.Out8(vga::AttributePort, i);
+		pc_.Out8(vga::AttributePort, table.ac[i]);
 	}
-	pc_.Out8(0x3C6, 0xFF);
+	pc_.Out8(vga::DacMaskPort, 0xFF);
 }
 
 void VideoBios::LoadPalette(std::uint8_t mode)
 {
 	// Every entry is written: the mode's colours, black behind them.
 	const DacTable table = mode == 0x13 ? DefaultPalette256() : EgaPalette();
-	pc_.Out8(0x3C8, 0x00);
+	pc_.Out8(vga::DacWriteIndexPort, 0x00);
 	for (const auto& entry : table) {
 		for (const std::uint8_t component : entry) {
-			pc_.Out8(0x3C9, component);
+			pc_.Out8(vga::DacDataPort, component);
 		}
 	}
 }
@@ -136,11 +135,11 @@ void VideoBios::LoadFont()
 {
 	// Plane 2, sequential addressing, through the A000h window; then the
 	// text mode's odd/even mapping again.
-	WriteSequencer(0x02, 0x04);
-	WriteSequencer(0x04, 0x07);
-	WriteGraphics(0x04, 0x02);
-	WriteGraphics(0x05, 0x00);
-	WriteGraphics(0x06, 0x04);
+	WriteSequencer(vga::SequencerMapMask, 0x04);
+	WriteSequencer(vga::SequencerMemoryMode, 0x07);
+	WriteGraphics(vga::GraphicsReadMapSelect, 0x02);
+	WriteGraphics(vga::GraphicsModeRegister, 0x00);
+	WriteGraphics(vga::GraphicsMiscellaneous, 0x04);
 	Vga& vga = pc_.vga();
 	const auto& font = TextFont8x16();
 	for (std::uint32_t c = 0; c < 256; ++c) {
@@ -150,11 +149,13 @@ void VideoBios::LoadFont()
 		}
 	}
 	const BiosModeTable& text = *FindBiosModeTable(0x03);
-	WriteSequencer(0x02, text.sr[2]);
-	WriteSequencer(0x04, text.sr[4]);
-	WriteGraphics(0x04, text.gc[4]);
-	WriteGraphics(0x05, text.gc[5]);
-	WriteGraphics(0x06, text.gc[6]);
+	for (const std::uint8_t index : {vga::SequencerMapMask, vga::SequencerMemoryMode}) {
+		WriteSequencer(index, text.sr[index]);
+	}
+	for (const std::uint8_t index :
+	     {vga::GraphicsReadMapSelect, vga::GraphicsModeRegister, vga::GraphicsMiscellaneous}) {
+		WriteGraphics(index, text.gc[index]);
+	}
 }
 
 void VideoBios::LoadDacBlock(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb)
@@ -164,12 +165,12 @@ void VideoBios::LoadDacBlock(std::uint8_t first, std::uint16_t count, const std:
 	// display stopped there is no retrace to wait for.
 	if (pc_.vga().Timing().HasRetrace()) {
 		const std::uint16_t status = StatusPort();
-		pc_.PollUntil(status, 0x08, 0);
-		pc_.PollUntil(status, 0x08, 0x08);
+		pc_.PollUntil(status, vga::VerticalRetraceBit, 0);
+		pc_.PollUntil(status, vga::VerticalRetraceBit, vga::VerticalRetraceBit);
 	}
-	pc_.Out8(0x3C8, first);
+	pc_.Out8(vga::DacWriteIndexPort, first);
 	for (std::size_t i = 0; i < std::size_t{count} * 3; ++i) {
-		pc_.Out8(0x3C9, rgb[i]);
+		pc_.Out8(vga::DacDataPort, rgb[i]);
 	}
 }
 
@@ -232,8 +233,8 @@ void VideoBios::UpdateCursor()
 		return;
 	}
 	const auto location = static_cast<std::uint16_t>(cursor_row_ * kTextColumns + cursor_column_);
-	WriteCrtc(0x0E, static_cast<std::uint8_t>(location >> 8));
-	WriteCrtc(0x0F, static_cast<std::uint8_t>(location));
+	WriteCrtc(vga::CrtcCursorLocationHigh, static_cast<std::uint8_t>(location >> 8));
+	WriteCrtc(vga::CrtcCursorLocationLow, static_cast<std::uint8_t>(location));
 }
 
 } // namespace platform
