@@ -1,12 +1,14 @@
 #include "display/display.h"
 
-#include "display/vga_ports.h"
+#include "platform/vga/vga_ports.h"
 
 #include <array>
 #include <utility>
 
 namespace display {
 namespace {
+
+using namespace platform::vga;
 
 // CRT controller timing of the 360x480 mode: 28 MHz dot clock, 112
 // character clocks per line, 527 lines per frame, 480 displayed.

@@ -1,12 +1,14 @@
 #include "display/display.h"
 
-#include "display/vga_ports.h"
 #include "platform/pc.h"
+#include "platform/vga/vga_ports.h"
 
 #include <gtest/gtest.h>
 
 namespace display {
 namespace {
+
+using namespace platform::vga;
 
 using platform::EmuTime;
 

@@ -1,7 +1,7 @@
 #include "reveal/picture_reveal.h"
 
-#include "display/vga_ports.h"
 #include "platform/pc.h"
+#include "platform/vga/vga_ports.h"
 #include "platform/vga/vga_render.h"
 #include "reveal/reveal_palette.h"
 
@@ -16,6 +16,8 @@
 
 namespace reveal {
 namespace {
+
+using namespace platform::vga;
 
 using Palette = std::array<std::uint8_t, 768>;
 
@@ -238,9 +240,9 @@ TEST_F(PictureRevealTest, LeavesABlackPageAtZeroWithTheFullColours)
 	for (int i = 0; i < 256; ++i) {
 		ASSERT_TRUE(std::equal(pc_.vga().DacEntry(i), pc_.vga().DacEntry(i) + 3, RevealPalette.begin() + i * 3)) << i;
 	}
-	EXPECT_EQ(display_.ReadCrtc(display::CrtcStartAddressHigh), 0);
-	EXPECT_EQ(display_.ReadCrtc(display::CrtcStartAddressLow), 0);
-	EXPECT_EQ(display_.ReadCrtc(display::CrtcMaximumScanLine) & 0x1F, 0);
+	EXPECT_EQ(display_.ReadCrtc(platform::vga::CrtcStartAddressHigh), 0);
+	EXPECT_EQ(display_.ReadCrtc(platform::vga::CrtcStartAddressLow), 0);
+	EXPECT_EQ(display_.ReadCrtc(platform::vga::CrtcMaximumScanLine) & 0x1F, 0);
 	const platform::Frame& last = pc_.vga().LastFrame();
 	EXPECT_EQ(last.start_address, 0);
 	EXPECT_EQ(last.width, Width);
