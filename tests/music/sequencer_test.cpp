@@ -133,6 +133,25 @@ TEST(Sequencer, RowsOfAPatternAndABreakIntoARow)
 	EXPECT_EQ(rig.player.Position().row, 0);
 }
 
+// D5F breaks to row 65, past the 64 rows: in the last pattern that lies
+// behind the pattern memory, which reads as empty cells.
+TEST(Sequencer, ABreakPastTheLastPatternReadsEmptyCells)
+{
+	FixtureModule m;
+	m.Song(2, 0, {0, 1}).Sample(1, Plain(100));
+	m.Put(0, 0, 0, Cell{1, 428, 0xD, 0x5F});
+	PlayerRig rig(m);
+	rig.Start();
+	RunRows(rig, 2);
+	EXPECT_EQ(rig.player.Position().orderPosition, 1);
+	EXPECT_EQ(rig.player.Position().row, 65);
+	EXPECT_EQ(rig.player.channel(0).effect, 0);
+	EXPECT_EQ(rig.player.channel(0).param, 0);
+	RunRows(rig, 1);
+	EXPECT_EQ(rig.player.Position().orderPosition, 0);
+	EXPECT_EQ(rig.player.Position().row, 0);
+}
+
 // What one cell does to its channel record, row by row.
 TEST(Sequencer, CellSteps)
 {
