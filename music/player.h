@@ -65,7 +65,8 @@ public:
 	// The timer interrupt handler that PlayerStart installs.
 	void PlayerInterrupt();
 
-	// Read-only views for front ends and tests; the player never uses them.
+	// Read-only views for front ends and tests; the player itself never reads
+	// them.
 	struct SongPosition {
 		std::uint16_t orderPosition; // the order position being played
 		std::uint8_t pattern;
@@ -77,7 +78,6 @@ public:
 	std::uint16_t masterVolume() const { return MasterVolume; }
 	bool has31Samples() const { return Has31Samples != 0; }
 	std::uint8_t songLength() const { return SongLength; }
-	std::uint8_t restartPosition() const { return RestartPosition; }
 	std::uint8_t order(int position) const { return OrderTable[static_cast<std::size_t>(position)]; }
 	std::uint16_t patternCount() const { return pattern_count_; }
 	std::uint8_t loadError() const { return static_cast<std::uint8_t>(LoadError); }
