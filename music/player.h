@@ -121,9 +121,14 @@ private:
 	void TickZeroEffect(ChannelRecord& channel);
 	void LaterTickEffect(ChannelRecord& channel);
 	void ArpeggioSetUp(ChannelRecord& channel);
+	void VibratoMemory(ChannelRecord& channel);
 	void SampleOffset(ChannelRecord& channel);
 	void PatternBreak(const ChannelRecord& channel);
 	void SpeedOrTempo(const ChannelRecord& channel);
+	void SlideUp(ChannelRecord& channel);
+	void SlideDown(ChannelRecord& channel);
+	void SlideToTarget(ChannelRecord& channel, std::uint8_t speed);
+	void Vibrato(ChannelRecord& channel, int speed, int depth);
 
 	// voice_programming.cpp
 	void RampDownPhase();

@@ -201,13 +201,14 @@ TEST(Sequencer, CellSteps)
 	EXPECT_EQ(ch.freqValue, rig.player.freqTable(453));
 	EXPECT_EQ(ch.trigger, music::TriggerIdle);
 
+	// The period moves only by the portamento's later ticks: 4 a tick, 5 ticks a row.
 	RunRows(rig, 1);
 	EXPECT_EQ(ch.portaTarget, 113);
-	EXPECT_EQ(ch.period, 453);
+	EXPECT_EQ(ch.period, 453 - 20);
 
 	RunRows(rig, 1);
 	EXPECT_EQ(ch.portaTarget, 113);
-	EXPECT_EQ(ch.period, 453);
+	EXPECT_EQ(ch.period, 453 - 40);
 	EXPECT_EQ(ch.trigger, music::TriggerIdle);
 
 	RunRows(rig, 1);
