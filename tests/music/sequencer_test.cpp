@@ -133,21 +133,22 @@ TEST(Sequencer, RowsOfAPatternAndABreakIntoARow)
 	EXPECT_EQ(rig.player.Position().row, 0);
 }
 
-// D5F breaks to row 65, past the 64 rows: in the last pattern that lies
-// behind the pattern memory, which reads as empty cells.
-TEST(Sequencer, ABreakPastTheLastPatternReadsEmptyCells)
+// D5F names row 65, past the 64 rows: the next pattern starts at its first
+// row instead, so no cell is read from behind the pattern.
+TEST(Sequencer, ABreakPastTheLastRowStartsTheNextPatternAtRow0)
 {
 	FixtureModule m;
 	m.Song(2, 0, {0, 1}).Sample(1, Plain(100));
 	m.Put(0, 0, 0, Cell{1, 428, 0xD, 0x5F});
+	m.Put(1, 0, 0, Cell{0, 0, 0xC, 0x20});
 	PlayerRig rig(m);
 	rig.Start();
 	RunRows(rig, 2);
 	EXPECT_EQ(rig.player.Position().orderPosition, 1);
-	EXPECT_EQ(rig.player.Position().row, 65);
-	EXPECT_EQ(rig.player.channel(0).effect, 0);
-	EXPECT_EQ(rig.player.channel(0).param, 0);
-	RunRows(rig, 1);
+	EXPECT_EQ(rig.player.Position().row, 0);
+	EXPECT_EQ(rig.player.channel(0).effect, 0xC);
+	EXPECT_EQ(rig.player.channel(0).param, 0x20);
+	RunRows(rig, 64);
 	EXPECT_EQ(rig.player.Position().orderPosition, 0);
 	EXPECT_EQ(rig.player.Position().row, 0);
 }
