@@ -15,13 +15,8 @@
 namespace {
 
 using platform::Gf1;
-
-constexpr std::uint16_t kVoiceSelect = Gf1::kBase + 0x102;
-constexpr std::uint16_t kRegisterSelect = Gf1::kBase + 0x103;
-constexpr std::uint16_t kDataLow = Gf1::kBase + 0x104;
-constexpr std::uint16_t kDataHigh = Gf1::kBase + 0x105;
-constexpr std::uint16_t kDramData = Gf1::kBase + 0x107;
-constexpr std::uint16_t kMixControl = Gf1::kBase;
+namespace gf1 = platform::gf1;
+namespace reg = platform::gf1::reg;
 
 class Card {
 public:
@@ -29,13 +24,13 @@ public:
 
 	void Write16(std::uint8_t reg, std::uint16_t value)
 	{
-		gf1.Out8(kRegisterSelect, reg);
-		gf1.Out16(kDataLow, value);
+		gf1.Out8(gf1::RegisterSelectPort, reg);
+		gf1.Out16(gf1::DataLowPort, value);
 	}
 	void Write8(std::uint8_t reg, std::uint8_t value)
 	{
-		gf1.Out8(kRegisterSelect, reg);
-		gf1.Out8(kDataHigh, value);
+		gf1.Out8(gf1::RegisterSelectPort, reg);
+		gf1.Out8(gf1::DataHighPort, value);
 	}
 	void SetLocation(std::uint8_t high_reg, std::uint32_t address)
 	{
@@ -51,39 +46,39 @@ public:
 // playing voices also run a slow volume ramp that loops.
 void Setup(Card& card, int playing, bool ramping)
 {
-	card.Write8(0x4C, 0x00);
-	card.Write8(0x4C, 0x01);
-	card.Write8(0x0E, 0xD3);
+	card.Write8(reg::Reset, 0x00);
+	card.Write8(reg::Reset, 0x01);
+	card.Write8(reg::ActiveVoices, 0xD3);
 	for (std::uint32_t i = 0; i <= 1000; ++i) {
-		card.Write16(0x43, static_cast<std::uint16_t>(0x1000 + i));
-		card.Write8(0x44, 0);
+		card.Write16(reg::DramIoAddressLow, static_cast<std::uint16_t>(0x1000 + i));
+		card.Write8(reg::DramIoAddressHigh, 0);
 		const double s = 100.0 * std::sin(i * 0.0628 * 3);
-		card.gf1.Out8(kDramData, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(s))));
+		card.gf1.Out8(gf1::DramDataPort, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(s))));
 	}
 	for (int v = 0; v < 32; ++v) {
-		card.gf1.Out8(kVoiceSelect, static_cast<std::uint8_t>(v));
-		card.Write8(0x00, 0x03);
-		card.Write8(0x0D, 0x03);
-		card.Write16(0x09, 0x4E20);
+		card.gf1.Out8(gf1::VoiceSelectPort, static_cast<std::uint8_t>(v));
+		card.Write8(reg::VoiceControl, 0x03);
+		card.Write8(reg::VolumeControl, 0x03);
+		card.Write16(reg::CurrentVolume, 0x4E20);
 		if (v >= playing) {
 			continue;
 		}
-		card.Write16(0x01, static_cast<std::uint16_t>(0x0100 + 0x47 * v));
-		card.SetLocation(0x02, 0x1000);
-		card.SetLocation(0x04, 0x1000 + 1000);
-		card.SetLocation(0x0A, 0x1000 + 13 * static_cast<std::uint32_t>(v));
-		card.Write16(0x09, static_cast<std::uint16_t>(0xC000 + 0x100 * (v % 16)));
-		card.Write8(0x0C, static_cast<std::uint8_t>(v % 16));
+		card.Write16(reg::FrequencyControl, static_cast<std::uint16_t>(0x0100 + 0x47 * v));
+		card.SetLocation(reg::StartLocationHigh, 0x1000);
+		card.SetLocation(reg::EndLocationHigh, 0x1000 + 1000);
+		card.SetLocation(reg::CurrentLocationHigh, 0x1000 + 13 * static_cast<std::uint32_t>(v));
+		card.Write16(reg::CurrentVolume, static_cast<std::uint16_t>(0xC000 + 0x100 * (v % 16)));
+		card.Write8(reg::PanPosition, static_cast<std::uint8_t>(v % 16));
 		if (ramping) {
-			card.Write8(0x06, 0x01);
-			card.Write8(0x07, 0xA0);
-			card.Write8(0x08, 0xE0);
-			card.Write8(0x0D, 0x18);
+			card.Write8(reg::VolumeRampRate, 0x01);
+			card.Write8(reg::VolumeRampStart, 0xA0);
+			card.Write8(reg::VolumeRampEnd, 0xE0);
+			card.Write8(reg::VolumeControl, 0x18);
 		}
-		card.Write8(0x00, 0x08);
+		card.Write8(reg::VoiceControl, 0x08);
 	}
-	card.Write8(0x4C, 0x07);
-	card.gf1.Out8(kMixControl, 0x01);
+	card.Write8(reg::Reset, 0x07);
+	card.gf1.Out8(gf1::MixControlPort, 0x01);
 }
 
 void BM_Gf1Mix(benchmark::State& state)

@@ -38,7 +38,7 @@ struct SampleInfo {
 // floor(r x 2^32 / 1000), formed as two 16-bit divisions.
 std::uint32_t TickIncrementFor(std::uint32_t ticks_per_second);
 
-// The tracker module player for the card at GusBase. The show calls its
+// The tracker module player for the card at 220h. The show calls its
 // entry points in this order: PlayerInit, PlayerDefaults, LoadModule,
 // PlayerStart, and at the end PlayerStop, FreeModule. From PlayerStart on,
 // PlayerInterrupt runs on every timer interrupt and plays the song.

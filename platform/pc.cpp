@@ -23,16 +23,11 @@ Pc::Pc(PcConfig config)
 	gf1_ = std::make_unique<Gf1>(clock_);
 	video_bios_ = std::make_unique<VideoBios>(*this);
 
-	bus_.Claim(Pic::kCommandPort, 2, &pic_);
-	bus_.Claim(Pit::kChannel0Port, 4, &pit_);
-	bus_.Claim(Keyboard::kDataPort, 1, &keyboard_);
-	bus_.Claim(vga::FirstFixedPort, vga::FixedPortCount, vga_.get());
-	bus_.Claim(vga::CrtcIndexPort, 2, vga_.get());
-	bus_.Claim(vga::InputStatus1Port, 1, vga_.get());
-	bus_.Claim(vga::MonoCrtcIndexPort, 2, vga_.get());
-	bus_.Claim(vga::MonoInputStatus1Port, 1, vga_.get());
-	bus_.Claim(Gf1::kBase, 0x10, gf1_.get());
-	bus_.Claim(Gf1::kBase + 0x100, 0x10, gf1_.get());
+	pic_.ClaimPorts(bus_);
+	pit_.ClaimPorts(bus_);
+	keyboard_.ClaimPorts(bus_);
+	vga_->ClaimPorts(bus_);
+	gf1_->ClaimPorts(bus_);
 
 	// Ties at one instant run in this order: the timer first, then the
 	// keyboard, the display and the sound card.
@@ -220,7 +215,7 @@ void Pc::DeliverInterrupts()
 		if (vector) {
 			vector();
 		} else {
-			Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+			Out8(pic::CommandPort, pic::EndOfInterrupt);
 		}
 		interrupt_flag_ = true;
 	}
@@ -230,7 +225,7 @@ void Pc::BiosTimerHandler(void* context)
 {
 	auto* pc = static_cast<Pc*>(context);
 	++pc->bios_ticks_;
-	pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+	pc->Out8(pic::CommandPort, pic::EndOfInterrupt);
 }
 
 void Pc::BiosSetMode(std::uint8_t mode)

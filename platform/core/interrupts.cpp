@@ -25,16 +25,16 @@ void Pic::Acknowledge(int line)
 
 std::uint8_t Pic::In8(std::uint16_t port)
 {
-	return port == kMaskPort ? mask_ : request_;
+	return port == pic::MaskPort ? mask_ : request_;
 }
 
 void Pic::Out8(std::uint16_t port, std::uint8_t value)
 {
-	if (port == kMaskPort) {
+	if (port == pic::MaskPort) {
 		mask_ = value;
 		return;
 	}
-	if (value == kEndOfInterrupt) {
+	if (value == pic::EndOfInterrupt) {
 		// Non-specific EOI: clears the highest-priority line in service.
 		for (int line = 0; line < 8; ++line) {
 			const auto bit = static_cast<std::uint8_t>(1u << line);

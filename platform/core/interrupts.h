@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/core/io_device.h"
+#include "platform/core/pic_ports.h"
+#include "platform/core/port_bus.h"
 #include "platform/machine.h"
 
 #include <cstdint>
@@ -13,10 +15,6 @@ namespace platform {
 // the non-specific end-of-interrupt command (20h on port 20h).
 class Pic : public IoDevice {
 public:
-	static constexpr std::uint16_t kCommandPort = 0x20;
-	static constexpr std::uint16_t kMaskPort = 0x21;
-	static constexpr std::uint8_t kEndOfInterrupt = 0x20;
-
 	void Raise(int line) { request_ |= static_cast<std::uint8_t>(1u << line); }
 
 	// The line the processor would take now, or -1. A line waits while it or
@@ -25,6 +23,7 @@ public:
 	// The processor takes the interrupt: request becomes in-service.
 	void Acknowledge(int line);
 
+	void ClaimPorts(PortBus& bus) { bus.Claim(pic::CommandPort, pic::PortCount, this); }
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t port, std::uint8_t value) override;
 

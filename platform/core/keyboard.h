@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/core/io_device.h"
+#include "platform/core/keyboard_ports.h"
+#include "platform/core/port_bus.h"
 
 #include <cstdint>
 #include <deque>
@@ -42,8 +44,7 @@ std::optional<KeyStroke> KeyStrokeForName(std::string_view name);
 // (scan code, 0), as int 16h function 00h returns them.
 class Keyboard : public IoDevice, public TimedDevice {
 public:
-	static constexpr std::uint16_t kDataPort = 0x60;
-
+	void ClaimPorts(PortBus& bus) { bus.Claim(keyboard::DataPort, 1, this); }
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t, std::uint8_t) override {}
 

@@ -10,7 +10,7 @@ std::uint8_t Pit::In8(std::uint16_t)
 
 void Pit::Out8(std::uint16_t port, std::uint8_t value)
 {
-	if (port == kModePort) {
+	if (port == pit::ModePort) {
 		// Only channel 0 with low-then-high access is modelled. A mode byte
 		// stops the count until the new divisor is complete.
 		if ((value >> 6) == 0) {
@@ -19,7 +19,7 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 		}
 		return;
 	}
-	if (port != kChannel0Port) {
+	if (port != pit::Channel0Port) {
 		return;
 	}
 	if (low_byte_next_) {

@@ -2,6 +2,8 @@
 
 #include "platform/core/interrupts.h"
 #include "platform/core/io_device.h"
+#include "platform/core/pit_ports.h"
+#include "platform/core/port_bus.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,11 +17,10 @@ namespace platform {
 class Pit : public IoDevice, public TimedDevice {
 public:
 	static constexpr std::int64_t kInputHz = 1193182;
-	static constexpr std::uint16_t kChannel0Port = 0x40;
-	static constexpr std::uint16_t kModePort = 0x43;
 
 	explicit Pit(Pic& pic) : pic_(pic) {}
 
+	void ClaimPorts(PortBus& bus) { bus.Claim(pit::Channel0Port, pit::PortCount, this); }
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t port, std::uint8_t value) override;
 

@@ -7,27 +7,9 @@
 namespace platform {
 namespace {
 
+using namespace gf1;
+
 // Port offsets from the base.
-constexpr std::uint16_t kMixControlPort = 0x000;
-constexpr std::uint16_t kIrqStatusPort = 0x006;
-constexpr std::uint16_t kVoiceSelectPort = 0x102;
-constexpr std::uint16_t kRegisterSelectPort = 0x103;
-constexpr std::uint16_t kDataLowPort = 0x104;
-constexpr std::uint16_t kDataHighPort = 0x105;
-constexpr std::uint16_t kDramDataPort = 0x107;
-
-// Mix control bits.
-constexpr std::uint8_t kLineOutOff = 0x02;
-
-// Reset register bits.
-constexpr std::uint8_t kRun = 0x01;
-constexpr std::uint8_t kDacEnable = 0x02;
-constexpr std::uint8_t kIrqEnable = 0x04;
-
-// IRQ status bits.
-constexpr std::uint8_t kStatusWaveIrq = 0x20;
-constexpr std::uint8_t kStatusRampIrq = 0x40;
-
 // Frames mixed at a time into the accumulators.
 constexpr std::size_t kChunkFrames = 256;
 
@@ -56,21 +38,27 @@ int Gf1::ActiveVoices() const
 	return std::clamp(active_field_ + 1, kMinActiveVoices, kVoiceCount);
 }
 
+void Gf1::ClaimPorts(PortBus& bus)
+{
+	bus.Claim(Base, LowPortCount, this);
+	bus.Claim(FirstHighPort, HighPortCount, this);
+}
+
 std::uint8_t Gf1::In8(std::uint16_t port)
 {
 	RenderUpTo(clock_.Now());
-	switch (static_cast<std::uint16_t>(port - kBase)) {
-	case kIrqStatusPort:
+	switch (port) {
+	case IrqStatusPort:
 		return ReadIrqStatus();
-	case kVoiceSelectPort:
+	case VoiceSelectPort:
 		return voice_select_;
-	case kRegisterSelectPort:
+	case RegisterSelectPort:
 		return register_select_;
-	case kDataLowPort:
+	case DataLowPort:
 		return static_cast<std::uint8_t>(ReadRegister(register_select_));
-	case kDataHighPort:
+	case DataHighPort:
 		return static_cast<std::uint8_t>(ReadRegister(register_select_) >> 8);
-	case kDramDataPort:
+	case DramDataPort:
 		return dram_.Read(dram_address_);
 	default:
 		// Mix control and the other ports are not read back: the bus floats.
@@ -81,24 +69,24 @@ std::uint8_t Gf1::In8(std::uint16_t port)
 void Gf1::Out8(std::uint16_t port, std::uint8_t value)
 {
 	RenderUpTo(clock_.Now());
-	switch (static_cast<std::uint16_t>(port - kBase)) {
-	case kMixControlPort:
+	switch (port) {
+	case MixControlPort:
 		mix_control_ = value;
 		break;
-	case kVoiceSelectPort:
+	case VoiceSelectPort:
 		voice_select_ = value;
 		break;
-	case kRegisterSelectPort:
+	case RegisterSelectPort:
 		register_select_ = value;
 		break;
-	case kDataLowPort:
+	case DataLowPort:
 		// Latched; the register is written when the high byte arrives.
 		data_low_ = value;
 		break;
-	case kDataHighPort:
+	case DataHighPort:
 		WriteRegister(register_select_, static_cast<std::uint16_t>(data_low_ | (value << 8)));
 		break;
-	case kDramDataPort:
+	case DramDataPort:
 		dram_.Write(dram_address_, value);
 		break;
 	default:
@@ -108,7 +96,7 @@ void Gf1::Out8(std::uint16_t port, std::uint8_t value)
 
 std::uint16_t Gf1::In16(std::uint16_t port)
 {
-	if (static_cast<std::uint16_t>(port - kBase) == kDataLowPort) {
+	if (port == DataLowPort) {
 		RenderUpTo(clock_.Now());
 		return ReadRegister(register_select_);
 	}
@@ -117,7 +105,7 @@ std::uint16_t Gf1::In16(std::uint16_t port)
 
 void Gf1::Out16(std::uint16_t port, std::uint16_t value)
 {
-	if (static_cast<std::uint16_t>(port - kBase) == kDataLowPort) {
+	if (port == DataLowPort) {
 		RenderUpTo(clock_.Now());
 		data_low_ = static_cast<std::uint8_t>(value);
 		WriteRegister(register_select_, value);
@@ -130,42 +118,42 @@ std::uint16_t Gf1::ReadRegister(std::uint8_t index)
 {
 	const std::uint8_t global = index & 0x7F;
 	switch (global) {
-	case kDmaControl: {
+	case reg::DramDmaControl: {
 		// Bit 6 reads the terminal-count interrupt, cleared by the read; no
 		// transfer runs here, so it never comes.
 		return BothBytes(static_cast<std::uint8_t>(dma_control_ & ~0x40));
 	}
-	case kDmaAddress:
+	case reg::DmaStartAddress:
 		return dma_address_;
-	case kDramAddressLow:
+	case reg::DramIoAddressLow:
 		return static_cast<std::uint16_t>(dram_address_);
-	case kDramAddressHigh:
+	case reg::DramIoAddressHigh:
 		return BothBytes(static_cast<std::uint8_t>(dram_address_ >> 16));
-	case kTimerControl:
+	case reg::TimerControl:
 		return BothBytes(timer_control_);
-	case kTimer1Count:
+	case reg::Timer1Count:
 		return BothBytes(timer1_count_);
-	case kTimer2Count:
+	case reg::Timer2Count:
 		return BothBytes(timer2_count_);
-	case kSamplingRate:
+	case reg::SamplingFrequency:
 		return BothBytes(sampling_rate_);
-	case kSamplingControl:
+	case reg::SamplingControl:
 		return BothBytes(static_cast<std::uint8_t>(sampling_control_ & ~0x40));
-	case kJoystickTrim:
+	case reg::JoystickTrim:
 		return BothBytes(joystick_trim_);
-	case kReset:
+	case reg::Reset:
 		return BothBytes(reset_);
 	default:
 		break;
 	}
-	if (index == kIrqSource) {
+	if (index == reg::ReadIrqSource) {
 		return BothBytes(ReadIrqSource());
 	}
-	if (global == gf1::reg::kActiveVoices) {
+	if (global == reg::ActiveVoices) {
 		// The three bits above the 5-bit count read as ones.
 		return BothBytes(static_cast<std::uint8_t>(0xE0 | active_field_));
 	}
-	if (global < gf1::reg::kActiveVoices) {
+	if (global < reg::ActiveVoices) {
 		return voices_[voice_select_ & 31].Read(global);
 	}
 	return 0;
@@ -174,45 +162,45 @@ std::uint16_t Gf1::ReadRegister(std::uint8_t index)
 void Gf1::WriteRegister(std::uint8_t index, std::uint16_t value)
 {
 	const auto high = static_cast<std::uint8_t>(value >> 8);
-	if (index < gf1::reg::kActiveVoices) {
+	if (index < reg::ActiveVoices) {
 		voices_[voice_select_ & 31].Write(index, value);
 		return;
 	}
 	switch (index) {
-	case gf1::reg::kActiveVoices:
+	case reg::ActiveVoices:
 		WriteActiveVoices(high);
 		break;
-	case kDmaControl:
+	case reg::DramDmaControl:
 		dma_control_ = high;
 		break;
-	case kDmaAddress:
+	case reg::DmaStartAddress:
 		dma_address_ = value;
 		break;
-	case kDramAddressLow:
+	case reg::DramIoAddressLow:
 		dram_address_ = (dram_address_ & 0xF0000) | value;
 		break;
-	case kDramAddressHigh:
+	case reg::DramIoAddressHigh:
 		dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(high & 0x0F) << 16);
 		break;
-	case kTimerControl:
+	case reg::TimerControl:
 		timer_control_ = high;
 		break;
-	case kTimer1Count:
+	case reg::Timer1Count:
 		timer1_count_ = high;
 		break;
-	case kTimer2Count:
+	case reg::Timer2Count:
 		timer2_count_ = high;
 		break;
-	case kSamplingRate:
+	case reg::SamplingFrequency:
 		sampling_rate_ = high;
 		break;
-	case kSamplingControl:
+	case reg::SamplingControl:
 		sampling_control_ = high;
 		break;
-	case kJoystickTrim:
+	case reg::JoystickTrim:
 		joystick_trim_ = high;
 		break;
-	case kReset:
+	case reg::Reset:
 		WriteReset(high);
 		break;
 	default:
@@ -224,13 +212,13 @@ void Gf1::WriteReset(std::uint8_t value)
 {
 	// The DAC and interrupt enables are dropped while the chip is held in
 	// reset and on the write that releases it.
-	const bool was_running = (reset_ & kRun) != 0;
-	if (!was_running || !(value & kRun)) {
-		reset_ = value & kRun;
+	const bool was_running = (reset_ & ResetRunBit) != 0;
+	if (!was_running || !(value & ResetRunBit)) {
+		reset_ = value & ResetRunBit;
 	} else {
-		reset_ = value & (kRun | kDacEnable | kIrqEnable);
+		reset_ = value & (ResetRunBit | ResetDacEnableBit | ResetIrqEnableBit);
 	}
-	if (!(reset_ & kRun)) {
+	if (!(reset_ & ResetRunBit)) {
 		chip_frames_ = 0;
 		MasterReset();
 	}
@@ -273,13 +261,13 @@ void Gf1::WriteActiveVoices(std::uint8_t value)
 std::uint8_t Gf1::ReadIrqStatus() const
 {
 	std::uint8_t status = 0;
-	if (reset_ & kIrqEnable) {
+	if (reset_ & ResetIrqEnableBit) {
 		for (const gf1::Voice& v : voices_) {
 			if (v.control & gf1::Voice::kIrqPending) {
-				status |= kStatusWaveIrq;
+				status |= IrqStatusWaveBit;
 			}
 			if (v.ramp.control & gf1::Ramp::kIrqPending) {
-				status |= kStatusRampIrq;
+				status |= IrqStatusRampBit;
 			}
 		}
 	}
@@ -333,8 +321,8 @@ void Gf1::MixFrames(std::int64_t count)
 	std::array<std::int32_t, kChunkFrames> left;
 	std::array<std::int32_t, kChunkFrames> right;
 	const int voices = ActiveVoices();
-	const bool running = (reset_ & kRun) != 0;
-	const bool audible = running && (reset_ & kDacEnable) && !(mix_control_ & kLineOutOff);
+	const bool running = (reset_ & ResetRunBit) != 0;
+	const bool audible = running && (reset_ & ResetDacEnableBit) && !(mix_control_ & MixLineOutOffBit);
 	while (count > 0) {
 		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, kChunkFrames));
 		count -= static_cast<std::int64_t>(frames);

@@ -2,8 +2,10 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/io_device.h"
+#include "platform/core/port_bus.h"
 #include "platform/core/sinks.h"
 #include "platform/gf1/dram.h"
+#include "platform/gf1/gf1_ports.h"
 #include "platform/gf1/voice.h"
 
 #include <array>
@@ -27,7 +29,6 @@ namespace platform {
 // bit is clear, or while mix control bit 1 (line out off) is set.
 class Gf1 : public IoDevice, public TimedDevice {
 public:
-	static constexpr std::uint16_t kBase = 0x220;
 	static constexpr std::int64_t kChipRateHz = 617400; // frames per second times voices
 	static constexpr int kVoiceCount = 32;
 	static constexpr int kMinActiveVoices = 14;
@@ -38,6 +39,7 @@ public:
 	~Gf1() override;
 
 	// Ports base+0h-Fh and base+100h-10Fh.
+	void ClaimPorts(PortBus& bus);
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t port, std::uint8_t value) override;
 	std::uint16_t In16(std::uint16_t port) override;
@@ -62,20 +64,6 @@ public:
 	std::uint64_t FramesProduced() const { return frames_produced_; }
 
 private:
-	// Global register indexes.
-	static constexpr std::uint8_t kDmaControl = 0x41;
-	static constexpr std::uint8_t kDmaAddress = 0x42;
-	static constexpr std::uint8_t kDramAddressLow = 0x43;
-	static constexpr std::uint8_t kDramAddressHigh = 0x44;
-	static constexpr std::uint8_t kTimerControl = 0x45;
-	static constexpr std::uint8_t kTimer1Count = 0x46;
-	static constexpr std::uint8_t kTimer2Count = 0x47;
-	static constexpr std::uint8_t kSamplingRate = 0x48;
-	static constexpr std::uint8_t kSamplingControl = 0x49;
-	static constexpr std::uint8_t kJoystickTrim = 0x4B;
-	static constexpr std::uint8_t kReset = 0x4C;
-	static constexpr std::uint8_t kIrqSource = 0x8F;
-
 	std::uint16_t ReadRegister(std::uint8_t index);
 	void WriteRegister(std::uint8_t index, std::uint16_t value);
 	void WriteReset(std::uint8_t value);

@@ -30,50 +30,50 @@ std::uint16_t BothBytes(std::uint8_t value)
 void Voice::Write(std::uint8_t index, std::uint16_t value)
 {
 	switch (index) {
-	case reg::kVoiceControl: {
+	case reg::VoiceControl: {
 		const std::uint8_t v = HighByte(value);
 		const bool forced = (v & (kIrqPending | kIrqEnable)) == (kIrqPending | kIrqEnable);
 		const bool kept = (control & kIrqPending) != 0 && (v & kIrqEnable) != 0;
 		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? kIrqPending : 0));
 		break;
 	}
-	case reg::kFrequencyControl:
+	case reg::FrequencyControl:
 		frequency = value;
 		break;
-	case reg::kStartHigh:
+	case reg::StartLocationHigh:
 		start = WithHigh(start, value);
 		break;
-	case reg::kStartLow:
+	case reg::StartLocationLow:
 		start = WithLow(start, value, 0xFFE0);
 		break;
-	case reg::kEndHigh:
+	case reg::EndLocationHigh:
 		end = WithHigh(end, value);
 		break;
-	case reg::kEndLow:
+	case reg::EndLocationLow:
 		end = WithLow(end, value, 0xFFE0);
 		break;
-	case reg::kRampRate:
+	case reg::VolumeRampRate:
 		ramp.rate = HighByte(value);
 		break;
-	case reg::kRampStart:
+	case reg::VolumeRampStart:
 		ramp.start = HighByte(value);
 		break;
-	case reg::kRampEnd:
+	case reg::VolumeRampEnd:
 		ramp.end = HighByte(value);
 		break;
-	case reg::kCurrentVolume:
+	case reg::CurrentVolume:
 		ramp.volume = static_cast<std::uint16_t>(value >> 4);
 		break;
-	case reg::kCurrentHigh:
+	case reg::CurrentLocationHigh:
 		current = WithHigh(current, value);
 		break;
-	case reg::kCurrentLow:
+	case reg::CurrentLocationLow:
 		current = WithLow(current, value, 0xFFFF);
 		break;
-	case reg::kPan:
+	case reg::PanPosition:
 		pan = static_cast<std::uint8_t>(HighByte(value) & 0x0F);
 		break;
-	case reg::kVolumeControl:
+	case reg::VolumeControl:
 		ramp.WriteControl(HighByte(value));
 		break;
 	default:
@@ -83,34 +83,34 @@ void Voice::Write(std::uint8_t index, std::uint16_t value)
 
 std::uint16_t Voice::Read(std::uint8_t index) const
 {
-	switch (index & ~reg::kReadFlag) {
-	case reg::kVoiceControl:
+	switch (index & ~reg::ReadFlag) {
+	case reg::VoiceControl:
 		return BothBytes(control);
-	case reg::kFrequencyControl:
+	case reg::FrequencyControl:
 		return frequency;
-	case reg::kStartHigh:
+	case reg::StartLocationHigh:
 		return static_cast<std::uint16_t>(start >> 16);
-	case reg::kStartLow:
+	case reg::StartLocationLow:
 		return static_cast<std::uint16_t>(start);
-	case reg::kEndHigh:
+	case reg::EndLocationHigh:
 		return static_cast<std::uint16_t>(end >> 16);
-	case reg::kEndLow:
+	case reg::EndLocationLow:
 		return static_cast<std::uint16_t>(end);
-	case reg::kRampRate:
+	case reg::VolumeRampRate:
 		return BothBytes(ramp.rate);
-	case reg::kRampStart:
+	case reg::VolumeRampStart:
 		return BothBytes(ramp.start);
-	case reg::kRampEnd:
+	case reg::VolumeRampEnd:
 		return BothBytes(ramp.end);
-	case reg::kCurrentVolume:
+	case reg::CurrentVolume:
 		return static_cast<std::uint16_t>(ramp.volume << 4);
-	case reg::kCurrentHigh:
+	case reg::CurrentLocationHigh:
 		return static_cast<std::uint16_t>(current >> 16);
-	case reg::kCurrentLow:
+	case reg::CurrentLocationLow:
 		return static_cast<std::uint16_t>(current);
-	case reg::kPan:
+	case reg::PanPosition:
 		return BothBytes(pan);
-	case reg::kVolumeControl:
+	case reg::VolumeControl:
 		return BothBytes(ramp.control);
 	default:
 		return 0;

@@ -1,30 +1,11 @@
 #pragma once
 
+#include "platform/gf1/gf1_ports.h"
 #include "platform/gf1/ramp.h"
 
 #include <cstdint>
 
 namespace platform::gf1 {
-
-// Voice register indexes (written at the index, read at index | 80h).
-namespace reg {
-inline constexpr std::uint8_t kVoiceControl = 0x00;
-inline constexpr std::uint8_t kFrequencyControl = 0x01;
-inline constexpr std::uint8_t kStartHigh = 0x02;
-inline constexpr std::uint8_t kStartLow = 0x03;
-inline constexpr std::uint8_t kEndHigh = 0x04;
-inline constexpr std::uint8_t kEndLow = 0x05;
-inline constexpr std::uint8_t kRampRate = 0x06;
-inline constexpr std::uint8_t kRampStart = 0x07;
-inline constexpr std::uint8_t kRampEnd = 0x08;
-inline constexpr std::uint8_t kCurrentVolume = 0x09;
-inline constexpr std::uint8_t kCurrentHigh = 0x0A;
-inline constexpr std::uint8_t kCurrentLow = 0x0B;
-inline constexpr std::uint8_t kPan = 0x0C;
-inline constexpr std::uint8_t kVolumeControl = 0x0D;
-inline constexpr std::uint8_t kActiveVoices = 0x0E;
-inline constexpr std::uint8_t kReadFlag = 0x80;
-} // namespace reg
 
 // One of the 32 voices. Locations are 29-bit positions: a 20-bit DRAM
 // address above 9 fraction bits (1/512 sample). Start and end keep 4 of the

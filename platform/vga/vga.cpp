@@ -22,6 +22,15 @@ Vga::Vga(Clock& clock) : clock_(clock), planes_(std::make_unique<VgaPlanes>())
 
 Vga::~Vga() = default;
 
+void Vga::ClaimPorts(PortBus& bus)
+{
+	bus.Claim(vga::FirstFixedPort, vga::FixedPortCount, this);
+	bus.Claim(vga::CrtcIndexPort, 2, this);
+	bus.Claim(vga::InputStatus1Port, 1, this);
+	bus.Claim(vga::MonoCrtcIndexPort, 2, this);
+	bus.Claim(vga::MonoInputStatus1Port, 1, this);
+}
+
 bool Vga::CrtcPort(std::uint16_t port, std::uint16_t colour_port) const
 {
 	// The CRTC and Input Status 1 answer at 3Dxh or 3Bxh, never both.

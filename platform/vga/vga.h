@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/io_device.h"
+#include "platform/core/port_bus.h"
 #include "platform/core/sinks.h"
 #include "platform/vga/vga_registers.h"
 #include "platform/vga/vga_render.h"
@@ -24,6 +25,7 @@ public:
 
 	// Ports 3C0h-3CFh, and the CRTC and Input Status 1 at 3D4h/3D5h/3DAh
 	// or 3B4h/3B5h/3BAh as Miscellaneous Output bit 0 selects.
+	void ClaimPorts(PortBus& bus);
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t port, std::uint8_t value) override;
 

@@ -12,13 +12,14 @@
 
 namespace gf1_test {
 
-inline constexpr std::uint16_t kMixControl = 0x220;
-inline constexpr std::uint16_t kIrqStatus = 0x226;
-inline constexpr std::uint16_t kVoiceSelect = 0x322;
-inline constexpr std::uint16_t kRegisterSelect = 0x323;
-inline constexpr std::uint16_t kDataLow = 0x324;
-inline constexpr std::uint16_t kDataHigh = 0x325;
-inline constexpr std::uint16_t kDramData = 0x327;
+using platform::gf1::DataHighPort;
+using platform::gf1::DataLowPort;
+using platform::gf1::DramDataPort;
+using platform::gf1::IrqStatusPort;
+using platform::gf1::MixControlPort;
+using platform::gf1::RegisterSelectPort;
+using platform::gf1::VoiceSelectPort;
+namespace reg = platform::gf1::reg;
 
 // Everything the card hands to its sink, with the rate of each block.
 class Capture : public platform::AudioSink {
@@ -66,39 +67,39 @@ class Card {
 public:
 	explicit Card(platform::Pc& pc) : pc_(pc) { pc_.gf1().SetAudioSink(&capture); }
 
-	void Select(int voice) { pc_.Out8(kVoiceSelect, static_cast<std::uint8_t>(voice)); }
+	void Select(int voice) { pc_.Out8(VoiceSelectPort, static_cast<std::uint8_t>(voice)); }
 	void Write16(std::uint8_t reg, std::uint16_t value)
 	{
-		pc_.Out8(kRegisterSelect, reg);
-		pc_.Out16(kDataLow, value);
+		pc_.Out8(RegisterSelectPort, reg);
+		pc_.Out16(DataLowPort, value);
 	}
 	void Write8(std::uint8_t reg, std::uint8_t value)
 	{
-		pc_.Out8(kRegisterSelect, reg);
-		pc_.Out8(kDataHigh, value);
+		pc_.Out8(RegisterSelectPort, reg);
+		pc_.Out8(DataHighPort, value);
 	}
 	std::uint16_t Read16(std::uint8_t reg)
 	{
-		pc_.Out8(kRegisterSelect, reg);
-		return pc_.In16(kDataLow);
+		pc_.Out8(RegisterSelectPort, reg);
+		return pc_.In16(DataLowPort);
 	}
 	std::uint8_t Read8(std::uint8_t reg)
 	{
-		pc_.Out8(kRegisterSelect, reg);
-		return pc_.In8(kDataHigh);
+		pc_.Out8(RegisterSelectPort, reg);
+		return pc_.In8(DataHighPort);
 	}
 	void Delay()
 	{
 		for (int i = 0; i < 6; ++i) {
-			pc_.In8(kMixControl);
+			pc_.In8(MixControlPort);
 		}
 	}
 
 	void Poke(std::uint32_t address, std::uint8_t value)
 	{
-		Write16(0x43, static_cast<std::uint16_t>(address));
-		Write8(0x44, static_cast<std::uint8_t>(address >> 16));
-		pc_.Out8(kDramData, value);
+		Write16(reg::DramIoAddressLow, static_cast<std::uint16_t>(address));
+		Write8(reg::DramIoAddressHigh, static_cast<std::uint8_t>(address >> 16));
+		pc_.Out8(DramDataPort, value);
 	}
 	void Upload(std::uint32_t address, const std::vector<std::int8_t>& bytes)
 	{
@@ -125,35 +126,35 @@ public:
 	// The player's reset sequence, with every voice stopped at volume 0.
 	void Init(int voices = 20)
 	{
-		Write8(0x4C, 0x00);
+		Write8(reg::Reset, 0x00);
 		Delay();
-		Write8(0x4C, 0x01);
+		Write8(reg::Reset, 0x01);
 		Delay();
-		Write8(0x41, 0);
-		Write8(0x45, 0);
-		Write8(0x49, 0);
-		Write8(0x0E, static_cast<std::uint8_t>(0xC0 + voices - 1));
+		Write8(reg::DramDmaControl, 0);
+		Write8(reg::TimerControl, 0);
+		Write8(reg::SamplingControl, 0);
+		Write8(reg::ActiveVoices, static_cast<std::uint8_t>(0xC0 + voices - 1));
 		for (int v = 31; v >= 0; --v) {
 			Select(v);
-			Write8(0x00, 0x03);
-			Write8(0x0D, 0x03);
-			Write16(0x09, 0x0000);
+			Write8(reg::VoiceControl, 0x03);
+			Write8(reg::VolumeControl, 0x03);
+			Write16(reg::CurrentVolume, 0x0000);
 		}
-		Write8(0x4C, 0x07);
-		pc_.Out8(kMixControl, 0x01);
+		Write8(reg::Reset, 0x07);
+		pc_.Out8(MixControlPort, 0x01);
 	}
 
 	void Play(int voice, const VoiceSetup& s)
 	{
 		Select(voice);
-		Write8(0x00, 0x03);
-		Write16(0x01, s.frequency);
-		SetLocation(0x02, s.start);
-		SetLocation(0x04, s.end);
-		SetLocation(0x0A, s.current);
-		Write16(0x09, s.volume);
-		Write8(0x0C, s.pan);
-		Write8(0x00, s.mode);
+		Write8(reg::VoiceControl, 0x03);
+		Write16(reg::FrequencyControl, s.frequency);
+		SetLocation(reg::StartLocationHigh, s.start);
+		SetLocation(reg::EndLocationHigh, s.end);
+		SetLocation(reg::CurrentLocationHigh, s.current);
+		Write16(reg::CurrentVolume, s.volume);
+		Write8(reg::PanPosition, s.pan);
+		Write8(reg::VoiceControl, s.mode);
 	}
 
 	// Lets exactly n more output frames happen (to within a microsecond).

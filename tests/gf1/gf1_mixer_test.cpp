@@ -109,9 +109,9 @@ TEST(Gf1Mixer, OutputNeedsLineOutDacAndRun)
 		return card.capture.Left().back();
 	};
 	EXPECT_EQ(last_left(), 16352);
-	pc.Out8(kMixControl, 0x03); // line out off
+	pc.Out8(MixControlPort, 0x03); // line out off
 	EXPECT_EQ(last_left(), 0);
-	pc.Out8(kMixControl, 0x01);
+	pc.Out8(MixControlPort, 0x01);
 	EXPECT_EQ(last_left(), 16352);
 	card.Write8(0x4C, 0x01); // running, DAC off
 	EXPECT_EQ(last_left(), 0);

@@ -25,7 +25,7 @@ TEST(Gf1Registers, DramIoWritesLandAtTheAddressedBytes)
 		// Read back through the port at the same address.
 		card.Write16(0x43, static_cast<std::uint16_t>(a));
 		card.Write8(0x44, static_cast<std::uint8_t>(a >> 16));
-		EXPECT_EQ(pc.In8(kDramData), value) << std::hex << a;
+		EXPECT_EQ(pc.In8(DramDataPort), value) << std::hex << a;
 		value = static_cast<std::uint8_t>(value + 0x22);
 	}
 	// Neighbours untouched; the high register keeps only address bits 19..16.
@@ -35,7 +35,7 @@ TEST(Gf1Registers, DramIoWritesLandAtTheAddressedBytes)
 	card.Write8(0x44, 0xF1);
 	EXPECT_EQ(card.Read16(0x43), 0x2345);
 	EXPECT_EQ(card.Read8(0x44), 0x01);
-	EXPECT_EQ(pc.In8(kDramData), 0x11 + 3 * 0x22);
+	EXPECT_EQ(pc.In8(DramDataPort), 0x11 + 3 * 0x22);
 }
 
 TEST(Gf1Registers, SixteenBitRegistersWrittenBytewise)
@@ -45,16 +45,16 @@ TEST(Gf1Registers, SixteenBitRegistersWrittenBytewise)
 	card.Init();
 	card.Select(5);
 	// Low byte to 3X4 only latches; 3X5 writes the whole register.
-	pc.Out8(kRegisterSelect, 0x01);
-	pc.Out8(kDataLow, 0x34);
+	pc.Out8(RegisterSelectPort, 0x01);
+	pc.Out8(DataLowPort, 0x34);
 	EXPECT_EQ(card.Read16(0x81), 0x0000);
-	pc.Out8(kRegisterSelect, 0x01);
-	pc.Out8(kDataHigh, 0x12);
+	pc.Out8(RegisterSelectPort, 0x01);
+	pc.Out8(DataHighPort, 0x12);
 	EXPECT_EQ(card.Read16(0x81), 0x1234);
 	// Byte reads: 3X4 the low byte, 3X5 the high byte.
-	pc.Out8(kRegisterSelect, 0x81);
-	EXPECT_EQ(pc.In8(kDataLow), 0x34);
-	EXPECT_EQ(pc.In8(kDataHigh), 0x12);
+	pc.Out8(RegisterSelectPort, 0x81);
+	EXPECT_EQ(pc.In8(DataLowPort), 0x34);
+	EXPECT_EQ(pc.In8(DataHighPort), 0x12);
 	// An 8-bit register takes the high byte of a 16-bit write.
 	card.Write16(0x0C, 0x0B77);
 	EXPECT_EQ(card.Read8(0x8C), 0x0B);
@@ -90,8 +90,8 @@ TEST(Gf1Registers, ResetDropsEnablesOnTheReleasingWrite)
 	EXPECT_EQ(card.Read8(0x4C), 0x01);
 	card.Write8(0x4C, 0x07);
 	EXPECT_EQ(card.Read8(0x4C), 0x07);
-	pc.Out8(kRegisterSelect, 0x4C);
-	EXPECT_EQ(pc.In8(kDataLow), 0x07); // the same byte on both data ports
+	pc.Out8(RegisterSelectPort, 0x4C);
+	EXPECT_EQ(pc.In8(DataLowPort), 0x07); // the same byte on both data ports
 	card.Write8(0x4C, 0x06);
 	EXPECT_EQ(card.Read8(0x4C), 0x00);
 }
@@ -189,7 +189,7 @@ TEST(Gf1Registers, StatusReadsAndReadToClear)
 	Card card(pc);
 	card.Init();
 	// Mix control is write-only: reads float and change nothing.
-	EXPECT_EQ(pc.In8(kMixControl), 0xFF);
+	EXPECT_EQ(pc.In8(MixControlPort), 0xFF);
 	EXPECT_EQ(card.Read8(0x41) & 0x40, 0);
 	EXPECT_EQ(card.Read8(0x49) & 0x40, 0);
 	EXPECT_EQ(card.Read8(0x8F), 0xFF) << "no interrupt pending";
@@ -198,10 +198,10 @@ TEST(Gf1Registers, StatusReadsAndReadToClear)
 	card.Play(2, {.start = 0x1000, .end = 0x1004, .current = 0x1000, .mode = 0x20});
 	card.RunFrames(6);
 	EXPECT_EQ(card.Read8(0x80) & 0x81, 0x81);
-	EXPECT_EQ(pc.In8(kIrqStatus) & 0x20, 0x20);
+	EXPECT_EQ(pc.In8(IrqStatusPort) & 0x20, 0x20);
 	EXPECT_EQ(card.Read8(0x8F), 0x40 | 0x20 | 2); // wave (bit 7 clear), voice 2
 	EXPECT_EQ(card.Read8(0x8F), 0xFF);
-	EXPECT_EQ(pc.In8(kIrqStatus) & 0x60, 0);
+	EXPECT_EQ(pc.In8(IrqStatusPort) & 0x60, 0);
 	EXPECT_EQ(card.Read8(0x80) & 0x80, 0);
 }
 

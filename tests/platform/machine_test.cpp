@@ -18,15 +18,15 @@ struct InterruptCounter {
 		auto* self = static_cast<InterruptCounter*>(context);
 		++self->calls;
 		self->flag_inside = self->pc->InterruptsEnabled();
-		self->pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+		self->pc->Out8(pic::CommandPort, pic::EndOfInterrupt);
 	}
 };
 
 void ProgramTimer(Pc& pc, std::uint16_t divisor)
 {
-	pc.Out8(Pit::kModePort, 0x36);
-	pc.Out8(Pit::kChannel0Port, static_cast<std::uint8_t>(divisor));
-	pc.Out8(Pit::kChannel0Port, static_cast<std::uint8_t>(divisor >> 8));
+	pc.Out8(pit::ModePort, 0x36);
+	pc.Out8(pit::Channel0Port, static_cast<std::uint8_t>(divisor));
+	pc.Out8(pit::Channel0Port, static_cast<std::uint8_t>(divisor >> 8));
 }
 
 TEST(Machine, BiosTimerTicksAtTheStandardRate)
@@ -95,12 +95,12 @@ TEST(Keyboard, ScriptedKeysReachPortAndBuffer)
 
 	EXPECT_EQ(pc.BiosReadKey(), 0x314E); // scan 31h, 'N'
 	EXPECT_EQ(pc.Now(), FromSeconds(1.0));
-	EXPECT_EQ(pc.In8(Keyboard::kDataPort), 0x31);
+	EXPECT_EQ(pc.In8(keyboard::DataPort), 0x31);
 	pc.AdvanceTo(FromSeconds(1.2));
-	EXPECT_EQ(pc.In8(Keyboard::kDataPort), 0xAA); // Shift released last
+	EXPECT_EQ(pc.In8(keyboard::DataPort), 0xAA); // Shift released last
 	EXPECT_FALSE(pc.BiosKeyWaiting());
 	pc.AdvanceTo(FromSeconds(2.05));
-	EXPECT_EQ(pc.In8(Keyboard::kDataPort), 0x01);
+	EXPECT_EQ(pc.In8(keyboard::DataPort), 0x01);
 	EXPECT_TRUE(pc.BiosKeyWaiting());
 	EXPECT_EQ(pc.BiosReadKey(), 0x011B);
 	EXPECT_THROW(pc.BiosReadKey(), MachineStop);
@@ -193,7 +193,7 @@ struct BusyHandler {
 		for (int i = 0; i < 6; ++i) {
 			self->pc->In8(0x220);
 		}
-		self->pc->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+		self->pc->Out8(pic::CommandPort, pic::EndOfInterrupt);
 	}
 };
 

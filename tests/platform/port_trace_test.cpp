@@ -11,7 +11,7 @@ namespace {
 // A timer handler that acknowledges its interrupt, as the player's does.
 void AcknowledgeTimer(void* context)
 {
-	static_cast<Pc*>(context)->Out8(Pic::kCommandPort, Pic::kEndOfInterrupt);
+	static_cast<Pc*>(context)->Out8(pic::CommandPort, pic::EndOfInterrupt);
 }
 
 TEST(PortTrace, EveryAccessInOrderWithTimeWidthAndValue)
@@ -41,9 +41,9 @@ TEST(PortTrace, APollIsOneRecordAfterTheInterruptsTakenDuringIt)
 	Pc pc;
 	pc.BiosSetMode(0x13);
 	pc.SetVector(8, InterruptVector{&AcknowledgeTimer, &pc});
-	pc.Out8(Pit::kModePort, 0x36);
-	pc.Out8(Pit::kChannel0Port, 0xA9); // 1193: a tick a millisecond, several a frame
-	pc.Out8(Pit::kChannel0Port, 0x04);
+	pc.Out8(pit::ModePort, 0x36);
+	pc.Out8(pit::Channel0Port, 0xA9); // 1193: a tick a millisecond, several a frame
+	pc.Out8(pit::Channel0Port, 0x04);
 	pc.PollUntil(0x3DA, 0x08, 0x00);
 	PortRecorder recorder(pc);
 	const EmuTime before = pc.Now();
@@ -61,7 +61,7 @@ TEST(PortTrace, APollIsOneRecordAfterTheInterruptsTakenDuringIt)
 	EXPECT_EQ(poll.reads, static_cast<std::uint64_t>((poll.time - poll.first_read) / kBusCycle) + 1);
 	// The interrupts in between show as their end-of-interrupt writes.
 	const std::vector<PortAccess> between(recorder.accesses.begin(), recorder.accesses.end() - 1);
-	EXPECT_EQ(Traffic(between), std::vector<PortTraffic>(between.size(), Write(Pic::kCommandPort, 0x20)));
+	EXPECT_EQ(Traffic(between), std::vector<PortTraffic>(between.size(), Write(pic::CommandPort, 0x20)));
 	for (const PortAccess& access : between) {
 		EXPECT_GT(access.time, poll.first_read);
 		EXPECT_LT(access.time, poll.time);
