@@ -23,8 +23,8 @@ extern "C" {
 namespace platform {
 namespace {
 
-// x264's speed and thread count are fixed, so the same show gives the same
-// file on any host.
+// x264's speed and the thread counts of the encoder and the scaler are
+// fixed, so the same show gives the same file on any host.
 constexpr const char* kPreset = "veryfast";
 constexpr const char* kThreads = "4";
 constexpr std::int64_t kAudioBitRate = 192000;
@@ -124,7 +124,8 @@ void VideoWriter::OpenVideoEncoder(const VideoSettings& settings)
 	}
 	video_ = avcodec_alloc_context3(codec);
 	picture_ = av_frame_alloc();
-	if (!video_ || !picture_) {
+	enlarged_ = av_frame_alloc();
+	if (!video_ || !picture_ || !enlarged_) {
 		Fail("cannot open the H.264 encoder", AVERROR(ENOMEM));
 	}
 	video_->width = settings.width;
@@ -235,37 +236,61 @@ void VideoWriter::ConvertPicture(const Frame& frame)
 	if (frame.width == source_width_ && frame.height == source_height_ && frame.rgb == source_rgb_) {
 		return;
 	}
+	const bool new_size = frame.width != source_width_ || frame.height != source_height_;
 	source_width_ = frame.width;
 	source_height_ = frame.height;
 	source_rgb_ = frame.rgb;
-	const int old_width = enlarged_width_;
-	const int old_height = enlarged_height_;
 	Enlarge(frame);
 
 	const PictureRect rect = FourByThreeRect(video_->width, video_->height, 2);
-	if (!scaler_ || enlarged_width_ != old_width || enlarged_height_ != old_height) {
-		sws_freeContext(scaler_);
-		scaler_ = sws_getContext(enlarged_width_, enlarged_height_, AV_PIX_FMT_RGB24, rect.width, rect.height,
-		                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-		if (!scaler_) {
-			Fail("cannot scale the picture", AVERROR(EINVAL));
-		}
-		// Full-range RGB to limited-range BT.709, as the stream is tagged.
-		sws_setColorspaceDetails(scaler_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
-		                         0, 1 << 16, 1 << 16);
+	if (new_size) {
+		OpenScaler(rect);
 	}
 	if (const int code = av_frame_make_writable(picture_); code < 0) {
 		Fail("cannot scale the picture", code);
 	}
-	std::uint8_t* planes[3];
+	// The scaler writes the 4:3 rectangle of the picture through a view of
+	// its buffers.
+	AVFrame* view = av_frame_clone(picture_);
+	if (!view) {
+		Fail("cannot scale the picture", AVERROR(ENOMEM));
+	}
 	for (int plane = 0; plane < 3; ++plane) {
 		const int shift = plane == 0 ? 0 : 1;
-		planes[plane] = picture_->data[plane] +
-		                static_cast<std::ptrdiff_t>(rect.y >> shift) * picture_->linesize[plane] + (rect.x >> shift);
+		view->data[plane] += static_cast<std::ptrdiff_t>(rect.y >> shift) * view->linesize[plane] + (rect.x >> shift);
 	}
-	const std::uint8_t* source[1] = {enlarged_.data()};
-	const int source_stride[1] = {enlarged_width_ * 3};
-	sws_scale(scaler_, source, source_stride, 0, enlarged_height_, planes, picture_->linesize);
+	view->width = rect.width;
+	view->height = rect.height;
+	const int code = sws_scale_frame(scaler_, view, enlarged_);
+	av_frame_free(&view);
+	if (code < 0) {
+		Fail("cannot scale the picture", code);
+	}
+}
+
+// Bilinear from the enlarged picture to the rectangle, in slices on the
+// encoder's number of threads.
+void VideoWriter::OpenScaler(const PictureRect& rect)
+{
+	sws_freeContext(scaler_);
+	scaler_ = sws_alloc_context();
+	if (!scaler_) {
+		Fail("cannot scale the picture", AVERROR(ENOMEM));
+	}
+	av_opt_set_int(scaler_, "srcw", enlarged_->width, 0);
+	av_opt_set_int(scaler_, "srch", enlarged_->height, 0);
+	av_opt_set_pixel_fmt(scaler_, "src_format", AV_PIX_FMT_RGB24, 0);
+	av_opt_set_int(scaler_, "dstw", rect.width, 0);
+	av_opt_set_int(scaler_, "dsth", rect.height, 0);
+	av_opt_set_pixel_fmt(scaler_, "dst_format", AV_PIX_FMT_YUV420P, 0);
+	av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0);
+	av_opt_set(scaler_, "threads", kThreads, 0);
+	if (const int code = sws_init_context(scaler_, nullptr, nullptr); code < 0) {
+		Fail("cannot scale the picture", code);
+	}
+	// Full-range RGB to limited-range BT.709, as the stream is tagged.
+	sws_setColorspaceDetails(scaler_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+	                         1 << 16, 1 << 16);
 }
 
 // Each pixel becomes a block of whole pixels, the smallest that covers the
@@ -273,15 +298,24 @@ void VideoWriter::ConvertPicture(const Frame& frame)
 void VideoWriter::Enlarge(const Frame& frame)
 {
 	const PictureRect rect = FourByThreeRect(video_->width, video_->height, 2);
-	const int kx = WholeFactor(rect.width, frame.width);
-	const int ky = WholeFactor(rect.height, frame.height);
-	enlarged_width_ = frame.width * kx;
-	enlarged_height_ = frame.height * ky;
-	const std::size_t row_bytes = static_cast<std::size_t>(enlarged_width_) * 3;
-	enlarged_.resize(row_bytes * enlarged_height_);
+	const int width = frame.width * WholeFactor(rect.width, frame.width);
+	const int height = frame.height * WholeFactor(rect.height, frame.height);
+	const int kx = width / frame.width;
+	const int ky = height / frame.height;
+	if (enlarged_->width != width || enlarged_->height != height) {
+		av_frame_unref(enlarged_);
+		enlarged_->format = AV_PIX_FMT_RGB24;
+		enlarged_->width = width;
+		enlarged_->height = height;
+		if (const int code = av_frame_get_buffer(enlarged_, 0); code < 0) {
+			Fail("cannot scale the picture", code);
+		}
+	}
+	const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+	const std::ptrdiff_t stride = enlarged_->linesize[0];
 	for (int y = 0; y < frame.height; ++y) {
 		const std::uint8_t* in = frame.rgb.data() + static_cast<std::size_t>(y) * frame.width * 3;
-		std::uint8_t* row = enlarged_.data() + static_cast<std::size_t>(y) * ky * row_bytes;
+		std::uint8_t* row = enlarged_->data[0] + static_cast<std::ptrdiff_t>(y) * ky * stride;
 		std::uint8_t* out = row;
 		for (int x = 0; x < frame.width; ++x, in += 3) {
 			for (int k = 0; k < kx; ++k, out += 3) {
@@ -291,7 +325,7 @@ void VideoWriter::Enlarge(const Frame& frame)
 			}
 		}
 		for (int k = 1; k < ky; ++k) {
-			std::memcpy(row + k * row_bytes, row, row_bytes);
+			std::memcpy(row + k * stride, row, row_bytes);
 		}
 	}
 }
@@ -432,6 +466,7 @@ void VideoWriter::Close()
 	scaler_ = nullptr;
 	swr_free(&converter_);
 	av_frame_free(&picture_);
+	av_frame_free(&enlarged_);
 	av_frame_free(&sound_);
 	av_packet_free(&packet_);
 	avcodec_free_context(&video_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/sinks.h"
+#include "platform/output/display_shape.h"
 #include "platform/output/resampler.h"
 
 #include <cstdint>
@@ -64,6 +65,7 @@ private:
 	void OpenAudioEncoder();
 	void Enlarge(const Frame& frame);
 	void ConvertPicture(const Frame& frame);
+	void OpenScaler(const PictureRect& rect);
 	void SendPicture(std::int64_t next_pts);
 	void EncodeSound(bool to_the_end);
 	void Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
@@ -80,6 +82,7 @@ private:
 	AVStream* audio_stream_ = nullptr;
 	AVFrame* picture_ = nullptr;
 	AVFrame* sound_ = nullptr;
+	AVFrame* enlarged_ = nullptr; // the picture enlarged by whole pixels, RGB24
 	AVPacket* packet_ = nullptr;
 	SwsContext* scaler_ = nullptr;
 	SwrContext* converter_ = nullptr;
@@ -92,9 +95,6 @@ private:
 	int source_width_ = 0;
 	int source_height_ = 0;
 	std::vector<std::uint8_t> source_rgb_;
-	std::vector<std::uint8_t> enlarged_;
-	int enlarged_width_ = 0;
-	int enlarged_height_ = 0;
 	std::map<std::int64_t, std::int64_t> durations_; // by pts, until the packet comes out
 
 	StereoResampler resampler_;
