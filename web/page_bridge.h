@@ -16,6 +16,8 @@ double qolm_host_seconds();
 // A number that changes whenever the pacing clock changes or stood still
 // (the page was hidden): the pace starts again from the instant it is read.
 int qolm_clock_epoch();
+// The show's emulated time, in seconds, at each pacing step.
+void qolm_show_time(double seconds);
 // Whether the page is hidden: the show then waits.
 int qolm_page_hidden();
 // The next key event the page took, as its KeyboardEvent.code written into

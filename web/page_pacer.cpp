@@ -16,6 +16,7 @@ constexpr int kHiddenPollMs = 100;
 void PagePacer::RunEvent(platform::EmuTime at)
 {
 	next_ = at + kPeriod;
+	qolm_show_time(platform::ToSeconds(at));
 	TakeKeys();
 	audio_.Flush();
 	while (qolm_page_hidden()) {

@@ -138,4 +138,54 @@ describe('normal mode', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('Y starts the sound at the card\'s rate, and the music plays', async () => {
+    const page = await browser.newPage();
+    await page.goto(baseUrl);
+    await page.waitForFunction(() => document.getElementById('screen').width === 720);
+    await page.keyboard.press('KeyY');
+    // The music starts at the first title's hold, within a few seconds.
+    await page.waitForFunction(() => Number(document.body.dataset.soundPeak) > 0.01, null, { timeout: 20000 });
+    const sound = await page.evaluate(() => ({ ...document.body.dataset }));
+    assert.equal(sound.soundRate, '30870'); // 617400 Hz over the player's 20 voices
+    assert.ok(Number(sound.soundPlayed) > 0.5, `${sound.soundPlayed} s played`);
+    await page.close();
+  });
+
+  test('the show keeps to the clock, waits while the page is hidden, and goes on without catching up', async () => {
+    const page = await browser.newPage();
+    await page.goto(baseUrl);
+    await page.waitForFunction(() => document.getElementById('screen').width === 720);
+    await page.keyboard.press('KeyY');
+    await page.waitForFunction(() => document.body.dataset.soundRate !== undefined);
+    await page.waitForTimeout(1000);
+    // Seconds of show that pass in `ms` milliseconds of the page's time.
+    const showFor = (ms) =>
+      page.evaluate(async (wait) => {
+        const before = qolmPage.showSeconds();
+        await new Promise((resolve) => setTimeout(resolve, wait));
+        return qolmPage.showSeconds() - before;
+      }, ms);
+    const setHidden = (hidden) =>
+      page.evaluate((hide) => {
+        if (hide) {
+          Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+        } else {
+          delete document.hidden;
+        }
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+
+    const shown = await showFor(3000);
+    assert.ok(shown > 2.7 && shown < 3.3, `${shown} s of show in 3 s`);
+    await setHidden(true);
+    await page.waitForTimeout(300);
+    const whileHidden = await showFor(2000);
+    assert.ok(whileHidden < 0.05, `${whileHidden} s of show in 2 s hidden`);
+    await setHidden(false);
+    await page.waitForTimeout(300);
+    const after = await showFor(2000);
+    assert.ok(after > 1.7 && after < 2.3, `${after} s of show in 2 s after the page came back`);
+    await page.close();
+  });
 });

@@ -13,6 +13,9 @@ mergeInto(LibraryManager.library, {
   qolm_clock_epoch: function () {
     return qolmPage.clockEpoch();
   },
+  qolm_show_time: function (seconds) {
+    qolmPage.setShowSeconds(seconds);
+  },
   qolm_page_hidden: function () {
     return document.hidden ? 1 : 0;
   },

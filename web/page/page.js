@@ -62,12 +62,19 @@ const qolmPage = (() => {
         processorOptions: { leadSeconds: 0.05, limitSeconds: 0.25 },
       });
       node.connect(context.destination);
+      node.port.onmessage = (event) => {
+        document.body.dataset.soundPlayed = event.data.played.toFixed(1);
+        document.body.dataset.soundPeak = event.data.peak.toFixed(3);
+        document.body.dataset.soundDry = String(event.data.dry);
+      };
       await context.resume();
       sound.context = context;
       sound.node = node;
       sound.rate = context.sampleRate;
+      document.body.dataset.soundRate = String(sound.rate);
       epoch++;
     } catch (error) {
+      document.body.dataset.soundRate = '0';
       setStatus('No sound: ' + error.message);
     } finally {
       sound.starting = false;
@@ -202,5 +209,19 @@ const qolmPage = (() => {
     onRuntimeInitialized: () => setStatus(record ? 'Recording...' : 'Press a key or click for sound.'),
   };
 
-  return { drawFrame, playAudio, hostSeconds, clockEpoch: () => epoch, nextKey, recordDone };
+  // The show's emulated time, for the tests of the pace.
+  let showSeconds = 0;
+
+  return {
+    drawFrame,
+    playAudio,
+    hostSeconds,
+    clockEpoch: () => epoch,
+    nextKey,
+    recordDone,
+    setShowSeconds: (seconds) => {
+      showSeconds = seconds;
+    },
+    showSeconds: () => showSeconds,
+  };
 })();
