@@ -176,8 +176,9 @@ describe('normal mode', () => {
         document.dispatchEvent(new Event('visibilitychange'));
       }, hidden);
 
+    // A loaded machine may hold the show back a little, never ahead.
     const shown = await showFor(3000);
-    assert.ok(shown > 2.7 && shown < 3.3, `${shown} s of show in 3 s`);
+    assert.ok(shown > 2.5 && shown < 3.2, `${shown} s of show in 3 s`);
     await setHidden(true);
     await page.waitForTimeout(300);
     const whileHidden = await showFor(2000);
@@ -185,7 +186,7 @@ describe('normal mode', () => {
     await setHidden(false);
     await page.waitForTimeout(300);
     const after = await showFor(2000);
-    assert.ok(after > 1.7 && after < 2.3, `${after} s of show in 2 s after the page came back`);
+    assert.ok(after > 1.6 && after < 2.2, `${after} s of show in 2 s after the page came back`);
     await page.close();
   });
 });

@@ -28,8 +28,19 @@ const qolmPage = (() => {
   }
 
   // The pacing clock changes (and the program starts its pace again) when
-  // sound starts or stops playing and when the page comes back into view.
+  // sound starts or stops playing, which an audio context does in its own
+  // time, and when the page is hidden or comes back into view.
   let epoch = 0;
+  let pacingContext = null; // the audio context whose clock paces, or none
+
+  function clockEpoch() {
+    const context = soundPlays() ? sound.context : null;
+    if (context !== pacingContext) {
+      pacingContext = context;
+      epoch++;
+    }
+    return epoch;
+  }
 
   // Sound: an audio context at the card's rate (the browser resamples it to
   // the device), started by the viewer's first key or click, as browsers
@@ -72,7 +83,6 @@ const qolmPage = (() => {
       sound.node = node;
       sound.rate = context.sampleRate;
       document.body.dataset.soundRate = String(sound.rate);
-      epoch++;
     } catch (error) {
       document.body.dataset.soundRate = '0';
       setStatus('No sound: ' + error.message);
@@ -216,7 +226,7 @@ const qolmPage = (() => {
     drawFrame,
     playAudio,
     hostSeconds,
-    clockEpoch: () => epoch,
+    clockEpoch,
     nextKey,
     recordDone,
     setShowSeconds: (seconds) => {
