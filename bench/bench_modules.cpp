@@ -16,10 +16,10 @@ int main(int argc, char** argv)
 	std::error_code error;
 	std::filesystem::create_directories(dir, error);
 	// Eight order positions of 64 rows at speed 6: 61.44 s.
-	constexpr int kOrders = 8;
+	constexpr int Orders = 8;
 	for (const int channels : {4, 8}) {
 		const std::filesystem::path file = dir / ("busy" + std::to_string(channels) + ".mod");
-		bench::BusyModule(channels, kOrders).Write(file);
+		bench::BusyModule(channels, Orders).Write(file);
 		if (!std::filesystem::exists(file)) {
 			std::fprintf(stderr, "qolm_bench_modules: cannot write %s\n", file.c_str());
 			return 1;

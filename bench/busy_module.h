@@ -15,9 +15,9 @@ namespace bench {
 inline music_test::FixtureModule BusyModule(int channels, int orders)
 {
 	music_test::FixtureModule module(channels == 4 ? "M.K." : std::to_string(channels) + "CHN", channels);
-	constexpr int kSamples = 4;
-	constexpr int kRows = 64;
-	for (int s = 1; s <= kSamples; ++s) {
+	constexpr int Samples = 4;
+	constexpr int Rows = 64;
+	for (int s = 1; s <= Samples; ++s) {
 		music_test::FixtureSample sample = music_test::Plain(static_cast<std::uint16_t>(1000 + 500 * s), 48);
 		sample.loop_start = 0;
 		sample.loop_length = sample.words;
@@ -28,18 +28,17 @@ inline music_test::FixtureModule BusyModule(int channels, int orders)
 		order_list.push_back(static_cast<std::uint8_t>(o % 2));
 	}
 	module.Song(static_cast<std::uint8_t>(orders), 0, order_list);
-	static constexpr std::array<int, 8> kPeriods = {428, 381, 339, 320, 285, 254, 226, 214};
+	static constexpr std::array<int, 8> Periods = {428, 381, 339, 320, 285, 254, 226, 214};
 	// Effect and parameter pairs that each change the voice on every tick.
-	static constexpr std::array<std::array<int, 2>, 4> kEffects = {
-	    {{0x4, 0x46}, {0xA, 0x02}, {0x0, 0x37}, {0x1, 0x01}}};
+	static constexpr std::array<std::array<int, 2>, 4> Effects = {{{0x4, 0x46}, {0xA, 0x02}, {0x0, 0x37}, {0x1, 0x01}}};
 	for (int pattern = 0; pattern < 2; ++pattern) {
-		for (int row = 0; row < kRows; ++row) {
+		for (int row = 0; row < Rows; ++row) {
 			for (int c = 0; c < channels; ++c) {
-				const auto& effect = kEffects[static_cast<std::size_t>((c + pattern) % 4)];
+				const auto& effect = Effects[static_cast<std::size_t>((c + pattern) % 4)];
 				music_test::Cell cell{0, 0, effect[0], effect[1]};
 				if ((row + c) % 2 == 0) {
-					cell.sample = 1 + (c + row / 2) % kSamples;
-					cell.period = kPeriods[static_cast<std::size_t>((row / 2 + c * 3 + pattern) % 8)];
+					cell.sample = 1 + (c + row / 2) % Samples;
+					cell.period = Periods[static_cast<std::size_t>((row / 2 + c * 3 + pattern) % 8)];
 				}
 				module.Put(pattern, row, c, cell);
 			}

@@ -89,7 +89,7 @@ void BM_Gf1Mix(benchmark::State& state)
 	Card card(clock);
 	Setup(card, playing, ramping);
 	for (auto _ : state) {
-		clock.AdvanceBy(platform::kPicosPerSecond);
+		clock.AdvanceBy(platform::PicosPerSecond);
 		card.gf1.FlushAudio();
 	}
 	benchmark::DoNotOptimize(card.gf1.FramesProduced());

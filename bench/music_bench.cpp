@@ -35,9 +35,9 @@ void BM_PlayerInterruptTick(benchmark::State& state)
 		return;
 	}
 	player.PlayerStart();
-	constexpr int kInterruptsPerTick = 20;
+	constexpr int InterruptsPerTick = 20;
 	for (auto _ : state) {
-		for (int i = 0; i < kInterruptsPerTick; ++i) {
+		for (int i = 0; i < InterruptsPerTick; ++i) {
 			player.PlayerInterrupt();
 		}
 	}

@@ -12,21 +12,21 @@
 
 namespace {
 
-constexpr int kWidth = 360;
-constexpr int kHeight = 480;
+constexpr int Width = 360;
+constexpr int Height = 480;
 
 // A gradient with a band of colour at row `band`.
 void Paint(platform::Frame& frame, int band)
 {
-	frame.width = kWidth;
-	frame.height = kHeight;
-	frame.rgb.resize(static_cast<std::size_t>(kWidth) * kHeight * 3);
+	frame.width = Width;
+	frame.height = Height;
+	frame.rgb.resize(static_cast<std::size_t>(Width) * Height * 3);
 	std::uint8_t* out = frame.rgb.data();
-	for (int y = 0; y < kHeight; ++y) {
+	for (int y = 0; y < Height; ++y) {
 		const bool in_band = y >= band && y < band + 40;
-		for (int x = 0; x < kWidth; ++x, out += 3) {
-			out[0] = static_cast<std::uint8_t>(in_band ? 255 : x * 255 / kWidth);
-			out[1] = static_cast<std::uint8_t>(in_band ? 128 : y * 255 / kHeight);
+		for (int x = 0; x < Width; ++x, out += 3) {
+			out[0] = static_cast<std::uint8_t>(in_band ? 255 : x * 255 / Width);
+			out[1] = static_cast<std::uint8_t>(in_band ? 128 : y * 255 / Height);
 			out[2] = static_cast<std::uint8_t>(in_band ? x : 96);
 		}
 	}
@@ -52,21 +52,21 @@ void BM_VideoFrame(benchmark::State& state)
 	Paint(frame, 0);
 	{
 		platform::VideoWriter writer(file, platform::VideoSettings{});
-		constexpr platform::EmuTime kFramePeriod = platform::kPicosPerSecond / 70;
+		constexpr platform::EmuTime FramePeriod = platform::PicosPerSecond / 70;
 		std::uint64_t n = 0;
 		for (auto _ : state) {
 			if (moving) {
 				state.PauseTiming();
-				Paint(frame, static_cast<int>(n % (kHeight - 40)));
+				Paint(frame, static_cast<int>(n % (Height - 40)));
 				++frame.picture;
 				state.ResumeTiming();
 			}
 			frame.number = n;
-			frame.time = static_cast<platform::EmuTime>(n) * kFramePeriod;
+			frame.time = static_cast<platform::EmuTime>(n) * FramePeriod;
 			writer.OnFrame(frame);
 			++n;
 		}
-		writer.Finish(static_cast<platform::EmuTime>(n + 1) * kFramePeriod);
+		writer.Finish(static_cast<platform::EmuTime>(n + 1) * FramePeriod);
 	}
 	std::filesystem::remove(file);
 	state.SetLabel(moving ? "moving" : "still");

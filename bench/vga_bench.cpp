@@ -59,7 +59,7 @@ void SetMode(Pc& pc, int mode)
 	}
 }
 
-const char* const kModeNames[] = {"360x480", "320x400", "mode13h", "text03h"};
+const char* const ModeNames[] = {"360x480", "320x400", "mode13h", "text03h"};
 
 void BM_RenderFrame(benchmark::State& state)
 {
@@ -82,7 +82,7 @@ void BM_RenderFrame(benchmark::State& state)
 		platform::RenderFrame(regs, *planes, 0, number++, lines, frame);
 		benchmark::DoNotOptimize(frame.rgb.data());
 	}
-	state.SetLabel(kModeNames[mode]);
+	state.SetLabel(ModeNames[mode]);
 	state.counters["pixels"] = static_cast<double>(frame.width * frame.height);
 	state.counters["frames_per_s"] =
 	    benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -109,7 +109,7 @@ void BM_PollOneFrame(benchmark::State& state)
 		while (pc.In8(0x3DA) & 0x08) {
 		}
 	}
-	state.SetLabel(std::string(kModeNames[mode]) + (skipping ? " skipping" : " read by read"));
+	state.SetLabel(std::string(ModeNames[mode]) + (skipping ? " skipping" : " read by read"));
 }
 BENCHMARK(BM_PollOneFrame)->ArgsProduct({{0, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 

@@ -9,15 +9,15 @@ namespace platform {
 namespace {
 
 // Low memory below this segment belongs to DOS itself and its drivers.
-constexpr std::uint16_t kFirstFreeSegment = 0x0800;
-constexpr std::uint8_t kTimerVector = 0x08;
-constexpr std::uint8_t kFirstIrqVector = 0x08;
+constexpr std::uint16_t FirstFreeSegment = 0x0800;
+constexpr std::uint8_t TimerVector = 0x08;
+constexpr std::uint8_t FirstIrqVector = 0x08;
 
 } // namespace
 
 Pc::Pc(PcConfig config)
     : config_(std::move(config)), pit_(pic_), files_(config_.current_directory),
-      memory_(kFirstFreeSegment, config_.memory_top_segment), ram_(0xA0000, 0)
+      memory_(FirstFreeSegment, config_.memory_top_segment), ram_(0xA0000, 0)
 {
 	vga_ = std::make_unique<Vga>(clock_);
 	gf1_ = std::make_unique<Gf1>(clock_);
@@ -43,7 +43,7 @@ Pc::Pc(PcConfig config)
 			observer_->OnTimerDivisor(clock_.Now(), divisor);
 		}
 	});
-	vectors_[kTimerVector] = InterruptVector{&Pc::BiosTimerHandler, this};
+	vectors_[TimerVector] = InterruptVector{&Pc::BiosTimerHandler, this};
 	video_bios_->SetMode(0x03);
 }
 
@@ -59,7 +59,7 @@ void Pc::CheckClaimed(std::uint16_t port, int width, PortOp op) const
 		if (!bus_.Claimed(byte_port)) {
 			char message[96];
 			std::snprintf(message, sizeof message, "the program %s port %03Xh, which no device claims",
-			              op == PortOp::kWrite ? "writes to" : "reads from", byte_port);
+			              op == PortOp::Write ? "writes to" : "reads from", byte_port);
 			throw MachineStop(message);
 		}
 	}
@@ -67,53 +67,53 @@ void Pc::CheckClaimed(std::uint16_t port, int width, PortOp op) const
 
 void Pc::Out8(std::uint16_t port, std::uint8_t value)
 {
-	CheckClaimed(port, 8, PortOp::kWrite);
+	CheckClaimed(port, 8, PortOp::Write);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::kWrite, .value = value});
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::Write, .value = value});
 	}
 	bus_.Out8(port, value);
 }
 
 void Pc::Out16(std::uint16_t port, std::uint16_t value)
 {
-	CheckClaimed(port, 16, PortOp::kWrite);
+	CheckClaimed(port, 16, PortOp::Write);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::kWrite, .value = value});
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::Write, .value = value});
 	}
 	bus_.Out16(port, value);
 }
 
 std::uint8_t Pc::In8(std::uint16_t port)
 {
-	CheckClaimed(port, 8, PortOp::kRead);
-	clock_.AdvanceBy(kBusCycle);
+	CheckClaimed(port, 8, PortOp::Read);
+	clock_.AdvanceBy(BusCycle);
 	const std::uint8_t value = bus_.In8(port);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::kRead, .value = value});
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::Read, .value = value});
 	}
 	return value;
 }
 
 std::uint16_t Pc::In16(std::uint16_t port)
 {
-	CheckClaimed(port, 16, PortOp::kRead);
-	clock_.AdvanceBy(kBusCycle);
+	CheckClaimed(port, 16, PortOp::Read);
+	clock_.AdvanceBy(BusCycle);
 	const std::uint16_t value = bus_.In16(port);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::kRead, .value = value});
+		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::Read, .value = value});
 	}
 	return value;
 }
 
 std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected)
 {
-	CheckClaimed(port, 8, PortOp::kRead);
+	CheckClaimed(port, 8, PortOp::Read);
 	const bool retrace_bit_only =
 	    mask == vga::VerticalRetraceBit && (port == vga::InputStatus1Port || port == vga::MonoInputStatus1Port);
 	std::uint64_t reads = 0;
 	EmuTime first_read = 0;
 	for (;;) {
-		clock_.AdvanceBy(kBusCycle);
+		clock_.AdvanceBy(BusCycle);
 		const std::uint8_t value = bus_.In8(port);
 		if (reads++ == 0) {
 			first_read = clock_.Now();
@@ -123,7 +123,7 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 				Report(PortAccess{.time = clock_.Now(),
 				                  .port = port,
 				                  .width = 8,
-				                  .op = PortOp::kPoll,
+				                  .op = PortOp::Poll,
 				                  .value = value,
 				                  .mask = mask,
 				                  .expected = expected,
@@ -147,7 +147,7 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 		// last of them before the bit can change or another event is due.
 		const EmuTime last_read = clock_.Now();
 		const EmuTime edge = vga_->NextRetraceEdge();
-		if (edge == TimedDevice::kNever) {
+		if (edge == TimedDevice::Never) {
 			char message[128];
 			std::snprintf(message, sizeof message,
 			              "the program waits for the vertical retrace bit of port %03Xh to become %d, and with the "
@@ -156,9 +156,9 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 			throw MachineStop(message);
 		}
 		const EmuTime change = std::min(edge, clock_.NextEventTime());
-		const EmuTime cycles = (change - last_read - 1) / kBusCycle;
+		const EmuTime cycles = (change - last_read - 1) / BusCycle;
 		if (cycles > 0) {
-			clock_.AdvanceTo(last_read + cycles * kBusCycle);
+			clock_.AdvanceTo(last_read + cycles * BusCycle);
 			reads += static_cast<std::uint64_t>(cycles);
 		}
 	}
@@ -210,7 +210,7 @@ void Pc::DeliverInterrupts()
 			return;
 		}
 		pic_.Acknowledge(line);
-		const InterruptVector vector = vectors_[kFirstIrqVector + line];
+		const InterruptVector vector = vectors_[FirstIrqVector + line];
 		interrupt_flag_ = false;
 		if (vector) {
 			vector();
@@ -244,7 +244,7 @@ void Pc::BiosLoadDac(std::uint8_t first, std::uint16_t count, const std::uint8_t
 void Pc::BiosWait(std::uint32_t microseconds)
 {
 	EnableInterrupts();
-	clock_.AdvanceBy(static_cast<EmuTime>(microseconds) * kPicosPerMicro);
+	clock_.AdvanceBy(static_cast<EmuTime>(microseconds) * PicosPerMicro);
 }
 
 bool Pc::BiosKeyWaiting()

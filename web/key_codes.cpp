@@ -11,7 +11,7 @@ struct NamedKey {
 	frontends::Set1Code code;
 };
 
-constexpr std::array kKeys = {
+constexpr std::array Keys = {
     NamedKey{"Escape", {0x01}},
     NamedKey{"Digit1", {0x02}},
     NamedKey{"Digit2", {0x03}},
@@ -118,7 +118,7 @@ constexpr std::array kKeys = {
 
 std::optional<frontends::Set1Code> Set1CodeForDomCode(std::string_view code)
 {
-	for (const NamedKey& key : kKeys) {
+	for (const NamedKey& key : Keys) {
 		if (key.name == code) {
 			return key.code;
 		}

@@ -25,11 +25,11 @@ namespace {
 using platform::EmuTime;
 
 // Where the page's file package puts the data files.
-constexpr const char* kDataFolder = "/data";
+constexpr const char* DataFolder = "/data";
 // As qolm-record: the recording goes on for a second on the last screen.
-constexpr EmuTime kAfterExit = platform::kPicosPerSecond;
-constexpr int kExitError = 1;
-constexpr int kExitStopped = 3;
+constexpr EmuTime AfterExit = platform::PicosPerSecond;
+constexpr int ExitError = 1;
+constexpr int ExitStopped = 3;
 
 struct Options {
 	bool record = false;
@@ -63,7 +63,7 @@ Options ParseOptions(int argc, char** argv)
 platform::PcConfig PageConfig()
 {
 	platform::PcConfig config;
-	config.current_directory = kDataFolder;
+	config.current_directory = DataFolder;
 	return config;
 }
 
@@ -81,7 +81,7 @@ public:
 	EmuTime NextEventTime() const override { return at_; }
 	void RunEvent(EmuTime) override
 	{
-		at_ = kNever;
+		at_ = Never;
 		reached = true;
 		throw platform::MachineStop("the time limit of until is reached");
 	}
@@ -112,12 +112,12 @@ int Record(const Options& options)
 			show->Run();
 		} catch (const platform::ProgramExit& exit) {
 			code = exit.code;
-			pc.AdvanceBy(kAfterExit);
+			pc.AdvanceBy(AfterExit);
 		}
 	} catch (const platform::MachineStop& stopped) {
 		if (!stop || !stop->reached) {
 			std::fprintf(stderr, "qolm: stopped: %s\n", stopped.what());
-			code = kExitStopped;
+			code = ExitStopped;
 		}
 	}
 	qolm_record_done(log.text.c_str(), code);
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
 		return options.record ? Record(options) : Play();
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm: %s\n", error.what());
-		qolm_record_done("", kExitError);
-		return kExitError;
+		qolm_record_done("", ExitError);
+		return ExitError;
 	}
 }

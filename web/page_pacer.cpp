@@ -9,18 +9,18 @@
 
 namespace web {
 namespace {
-constexpr int kKeyPress = 1;
-constexpr int kHiddenPollMs = 100;
+constexpr int KeyPress = 1;
+constexpr int HiddenPollMs = 100;
 } // namespace
 
 void PagePacer::RunEvent(platform::EmuTime at)
 {
-	next_ = at + kPeriod;
+	next_ = at + Period;
 	qolm_show_time(platform::ToSeconds(at));
 	TakeKeys();
 	audio_.Flush();
 	while (qolm_page_hidden()) {
-		emscripten_sleep(kHiddenPollMs);
+		emscripten_sleep(HiddenPollMs);
 		synchronised_ = false;
 	}
 	const int epoch = qolm_clock_epoch();
@@ -35,7 +35,7 @@ void PagePacer::RunEvent(platform::EmuTime at)
 	const double due = origin_host_ + platform::ToSeconds(at - origin_emu_);
 	if (const long ms = std::lround((due - now) * 1000.0); ms > 0) {
 		emscripten_sleep(static_cast<unsigned>(ms));
-	} else if (now - due > kMaxLagSeconds) {
+	} else if (now - due > MaxLagSeconds) {
 		origin_host_ = now;
 		origin_emu_ = at;
 	}
@@ -50,10 +50,10 @@ void PagePacer::TakeKeys()
 			continue;
 		}
 		if (key->extended) {
-			keyboard_.SendCode(platform::scan::kExtendedPrefix);
+			keyboard_.SendCode(platform::scan::ExtendedPrefix);
 		}
-		keyboard_.SendCode(event == kKeyPress ? key->code
-		                                      : static_cast<std::uint8_t>(key->code | platform::scan::kBreakBit));
+		keyboard_.SendCode(event == KeyPress ? key->code
+		                                     : static_cast<std::uint8_t>(key->code | platform::scan::BreakBit));
 	}
 }
 

@@ -15,8 +15,8 @@ namespace web {
 // again from that instant instead of racing to catch up.
 class PagePacer : public platform::TimedDevice {
 public:
-	static constexpr platform::EmuTime kPeriod = 4 * platform::kPicosPerMilli;
-	static constexpr double kMaxLagSeconds = 0.1;
+	static constexpr platform::EmuTime Period = 4 * platform::PicosPerMilli;
+	static constexpr double MaxLagSeconds = 0.1;
 
 	PagePacer(platform::Keyboard& keyboard, PageAudio& audio) : keyboard_(keyboard), audio_(audio) {}
 

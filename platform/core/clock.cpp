@@ -4,7 +4,7 @@ namespace platform {
 
 EmuTime Clock::NextEventTime() const
 {
-	EmuTime next = TimedDevice::kNever;
+	EmuTime next = TimedDevice::Never;
 	for (const TimedDevice* device : devices_) {
 		const EmuTime t = device->NextEventTime();
 		if (t < next) {

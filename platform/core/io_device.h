@@ -32,12 +32,12 @@ public:
 class TimedDevice {
 public:
 	virtual ~TimedDevice() = default;
-	// Instant of the next event, or kNever.
+	// Instant of the next event, or Never.
 	virtual EmuTime NextEventTime() const = 0;
 	// Runs the event due at instant `at` (the clock's current time).
 	virtual void RunEvent(EmuTime at) = 0;
 
-	static constexpr EmuTime kNever = INT64_MAX;
+	static constexpr EmuTime Never = INT64_MAX;
 };
 
 } // namespace platform

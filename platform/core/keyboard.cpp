@@ -14,7 +14,7 @@ struct KeyCharacters {
 	char shifted;
 };
 
-constexpr std::array<KeyCharacters, 0x3A> kLayout = {{
+constexpr std::array<KeyCharacters, 0x3A> Layout = {{
     {0, 0},     {0x1B, 0x1B}, {'1', '!'}, {'2', '@'}, {'3', '#'},  {'4', '$'},   {'5', '%'},   {'6', '^'},  {'7', '&'},
     {'8', '*'}, {'9', '('},   {'0', ')'}, {'-', '_'}, {'=', '+'},  {0x08, 0x08}, {0x09, 0x09}, {'q', 'Q'},  {'w', 'W'},
     {'e', 'E'}, {'r', 'R'},   {'t', 'T'}, {'y', 'Y'}, {'u', 'U'},  {'i', 'I'},   {'o', 'O'},   {'p', 'P'},  {'[', '{'},
@@ -34,8 +34,8 @@ struct FunctionOrKeypadKey {
 	std::uint16_t shifted;
 };
 
-constexpr std::uint8_t kFirstFunctionOrKeypadKey = 0x3B;
-constexpr std::array<FunctionOrKeypadKey, 0x19> kFunctionAndKeypad = {{
+constexpr std::uint8_t FirstFunctionOrKeypadKey = 0x3B;
+constexpr std::array<FunctionOrKeypadKey, 0x19> FunctionAndKeypad = {{
     {0x3B00, 0x5400}, {0x3C00, 0x5500}, {0x3D00, 0x5600}, {0x3E00, 0x5700}, {0x3F00, 0x5800}, // F1..F5
     {0x4000, 0x5900}, {0x4100, 0x5A00}, {0x4200, 0x5B00}, {0x4300, 0x5C00}, {0x4400, 0x5D00}, // F6..F10
     {0, 0},           {0, 0},                                                                 // Num, Scroll Lock
@@ -50,43 +50,25 @@ struct NamedKey {
 	std::uint8_t scan_code;
 };
 
-constexpr NamedKey kNamedKeys[] = {
-    {"esc", scan::kEscape},
-    {"enter", scan::kEnter},
-    {"space", scan::kSpace},
-    {"f1", 0x3B},
-    {"f2", 0x3C},
-    {"f3", 0x3D},
-    {"f4", 0x3E},
-    {"f5", 0x3F},
-    {"f6", 0x40},
-    {"f7", 0x41},
-    {"f8", 0x42},
-    {"f9", 0x43},
-    {"f10", 0x44},
-    {"home", 0x47},
-    {"up", 0x48},
-    {"pgup", 0x49},
-    {"left", 0x4B},
-    {"right", 0x4D},
-    {"end", 0x4F},
-    {"down", 0x50},
-    {"pgdn", 0x51},
-    {"ins", 0x52},
-    {"del", 0x53},
+constexpr NamedKey NamedKeys[] = {
+    {"esc", scan::Escape}, {"enter", scan::Enter}, {"space", scan::Space}, {"f1", 0x3B},   {"f2", 0x3C},
+    {"f3", 0x3D},          {"f4", 0x3E},           {"f5", 0x3F},           {"f6", 0x40},   {"f7", 0x41},
+    {"f8", 0x42},          {"f9", 0x43},           {"f10", 0x44},          {"home", 0x47}, {"up", 0x48},
+    {"pgup", 0x49},        {"left", 0x4B},         {"right", 0x4D},        {"end", 0x4F},  {"down", 0x50},
+    {"pgdn", 0x51},        {"ins", 0x52},          {"del", 0x53},
 };
 
 } // namespace
 
 std::optional<KeyStroke> KeyStrokeForCharacter(char c)
 {
-	for (std::size_t code = 1; code < kLayout.size(); ++code) {
-		if (c != 0 && kLayout[code].normal == c) {
+	for (std::size_t code = 1; code < Layout.size(); ++code) {
+		if (c != 0 && Layout[code].normal == c) {
 			return KeyStroke{static_cast<std::uint8_t>(code), false};
 		}
 	}
-	for (std::size_t code = 1; code < kLayout.size(); ++code) {
-		if (c != 0 && kLayout[code].shifted == c) {
+	for (std::size_t code = 1; code < Layout.size(); ++code) {
+		if (c != 0 && Layout[code].shifted == c) {
 			return KeyStroke{static_cast<std::uint8_t>(code), true};
 		}
 	}
@@ -95,7 +77,7 @@ std::optional<KeyStroke> KeyStrokeForCharacter(char c)
 
 std::optional<KeyStroke> KeyStrokeForName(std::string_view name)
 {
-	for (const NamedKey& key : kNamedKeys) {
+	for (const NamedKey& key : NamedKeys) {
 		if (name == key.name) {
 			return KeyStroke{key.scan_code, false};
 		}
@@ -114,17 +96,17 @@ std::uint8_t Keyboard::In8(std::uint16_t)
 void Keyboard::SendCode(std::uint8_t code)
 {
 	data_port_ = code;
-	if (code == scan::kExtendedPrefix) {
+	if (code == scan::ExtendedPrefix) {
 		extended_ = true;
 		return;
 	}
 	const bool extended = std::exchange(extended_, false);
-	const bool is_break = (code & scan::kBreakBit) != 0;
-	const auto key = static_cast<std::uint8_t>(code & ~scan::kBreakBit);
-	if (key == scan::kLeftShift || key == scan::kRightShift) {
+	const bool is_break = (code & scan::BreakBit) != 0;
+	const auto key = static_cast<std::uint8_t>(code & ~scan::BreakBit);
+	if (key == scan::LeftShift || key == scan::RightShift) {
 		// The shifts the keyboard sends around a grey key change nothing.
 		if (!extended) {
-			(key == scan::kLeftShift ? left_shift_ : right_shift_) = !is_break;
+			(key == scan::LeftShift ? left_shift_ : right_shift_) = !is_break;
 		}
 		return;
 	}
@@ -132,8 +114,8 @@ void Keyboard::SendCode(std::uint8_t code)
 		return;
 	}
 	const bool shift = left_shift_ || right_shift_;
-	if (key >= kFirstFunctionOrKeypadKey && key < kFirstFunctionOrKeypadKey + kFunctionAndKeypad.size()) {
-		const FunctionOrKeypadKey& words = kFunctionAndKeypad[key - kFirstFunctionOrKeypadKey];
+	if (key >= FirstFunctionOrKeypadKey && key < FirstFunctionOrKeypadKey + FunctionAndKeypad.size()) {
+		const FunctionOrKeypadKey& words = FunctionAndKeypad[key - FirstFunctionOrKeypadKey];
 		// The grey keys beside the keypad type no digits, whatever the shift.
 		const std::uint16_t word = extended ? static_cast<std::uint16_t>(key << 8)
 		                           : shift  ? words.shifted
@@ -143,10 +125,10 @@ void Keyboard::SendCode(std::uint8_t code)
 		}
 		return;
 	}
-	if (key >= kLayout.size()) {
+	if (key >= Layout.size()) {
 		return;
 	}
-	const KeyCharacters& characters = kLayout[key];
+	const KeyCharacters& characters = Layout[key];
 	const char c = shift ? characters.shifted : characters.normal;
 	if (c == 0) {
 		return; // Ctrl, Alt, Caps Lock
@@ -162,12 +144,12 @@ void Keyboard::ScheduleKey(EmuTime at, EmuTime hold, KeyStroke key)
 		scheduled_.insert(it, ScheduledCode{t, code});
 	};
 	if (key.shifted) {
-		add(at, scan::kLeftShift);
+		add(at, scan::LeftShift);
 	}
 	add(at, key.scan_code);
-	add(at + hold, static_cast<std::uint8_t>(key.scan_code | scan::kBreakBit));
+	add(at + hold, static_cast<std::uint8_t>(key.scan_code | scan::BreakBit));
 	if (key.shifted) {
-		add(at + hold, scan::kLeftShift | scan::kBreakBit);
+		add(at + hold, scan::LeftShift | scan::BreakBit);
 	}
 }
 
@@ -190,7 +172,7 @@ void Keyboard::PushBuffer(std::uint16_t word)
 
 EmuTime Keyboard::NextEventTime() const
 {
-	return scheduled_.empty() ? kNever : scheduled_.front().at;
+	return scheduled_.empty() ? Never : scheduled_.front().at;
 }
 
 void Keyboard::RunEvent(EmuTime)

@@ -33,7 +33,7 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 	origin_ = now_ ? *now_ : 0;
 	edges_done_ = 0;
 	counting_ = true;
-	next_edge_ = TickTime(origin_, 1, kInputHz, divisor_);
+	next_edge_ = TickTime(origin_, 1, InputHz, divisor_);
 	if (on_divisor_) {
 		on_divisor_(divisor_);
 	}
@@ -41,13 +41,13 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 
 EmuTime Pit::NextEventTime() const
 {
-	return counting_ ? next_edge_ : kNever;
+	return counting_ ? next_edge_ : Never;
 }
 
 void Pit::RunEvent(EmuTime)
 {
 	++edges_done_;
-	next_edge_ = TickTime(origin_, edges_done_ + 1, kInputHz, divisor_);
+	next_edge_ = TickTime(origin_, edges_done_ + 1, InputHz, divisor_);
 	pic_.Raise(0);
 }
 

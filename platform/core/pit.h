@@ -16,7 +16,7 @@ namespace platform {
 // once per divisor input clocks, and each rising edge requests IRQ 0.
 class Pit : public IoDevice, public TimedDevice {
 public:
-	static constexpr std::int64_t kInputHz = 1193182;
+	static constexpr std::int64_t InputHz = 1193182;
 
 	explicit Pit(Pic& pic) : pic_(pic) {}
 
@@ -40,7 +40,7 @@ private:
 	std::uint32_t divisor_ = 65536;
 	EmuTime origin_ = 0;
 	std::int64_t edges_done_ = 0;
-	EmuTime next_edge_ = TickTime(0, 1, kInputHz, 65536); // instant of the next rising edge
+	EmuTime next_edge_ = TickTime(0, 1, InputHz, 65536); // instant of the next rising edge
 	bool counting_ = true;
 	bool low_byte_next_ = true;
 	std::uint8_t low_byte_ = 0;

@@ -11,19 +11,19 @@ using EmuTime = std::int64_t;
 // Wide enough for tick numbers times picoseconds.
 __extension__ typedef __int128 WideInt;
 
-inline constexpr EmuTime kPicosPerSecond = 1'000'000'000'000;
-inline constexpr EmuTime kPicosPerMilli = 1'000'000'000;
-inline constexpr EmuTime kPicosPerMicro = 1'000'000;
+inline constexpr EmuTime PicosPerSecond = 1'000'000'000'000;
+inline constexpr EmuTime PicosPerMilli = 1'000'000'000;
+inline constexpr EmuTime PicosPerMicro = 1'000'000;
 
 // What one port read costs: one ISA bus cycle, about a microsecond.
-inline constexpr EmuTime kBusCycle = kPicosPerMicro;
+inline constexpr EmuTime BusCycle = PicosPerMicro;
 
 // Instant of tick n of a clock of rate_num / rate_den ticks per second that
 // started at origin. Computed from the tick number, not by summing periods,
 // so a clock of any rate never drifts.
 constexpr EmuTime TickTime(EmuTime origin, std::int64_t n, std::int64_t rate_num, std::int64_t rate_den = 1)
 {
-	const WideInt picos = static_cast<WideInt>(n) * kPicosPerSecond * rate_den;
+	const WideInt picos = static_cast<WideInt>(n) * PicosPerSecond * rate_den;
 	return origin + static_cast<EmuTime>(picos / rate_num);
 }
 
@@ -34,18 +34,18 @@ constexpr std::int64_t TicksBy(EmuTime origin, EmuTime t, std::int64_t rate_num,
 		return 0;
 	}
 	const WideInt ticks =
-	    static_cast<WideInt>(t - origin) * rate_num / (static_cast<WideInt>(kPicosPerSecond) * rate_den);
+	    static_cast<WideInt>(t - origin) * rate_num / (static_cast<WideInt>(PicosPerSecond) * rate_den);
 	return static_cast<std::int64_t>(ticks);
 }
 
 constexpr double ToSeconds(EmuTime t)
 {
-	return static_cast<double>(t) / static_cast<double>(kPicosPerSecond);
+	return static_cast<double>(t) / static_cast<double>(PicosPerSecond);
 }
 
 constexpr EmuTime FromSeconds(double seconds)
 {
-	return static_cast<EmuTime>(seconds * static_cast<double>(kPicosPerSecond) + 0.5);
+	return static_cast<EmuTime>(seconds * static_cast<double>(PicosPerSecond) + 0.5);
 }
 
 } // namespace platform

@@ -11,28 +11,28 @@ namespace platform::gf1 {
 // (a, a + 1) of any address without a wrap test.
 class Dram {
 public:
-	static constexpr std::uint32_t kSize = 1u << 20;
-	static constexpr std::uint32_t kAddressMask = kSize - 1;
+	static constexpr std::uint32_t Size = 1u << 20;
+	static constexpr std::uint32_t AddressMask = Size - 1;
 
-	Dram() : bytes_(kSize + 1, 0) {}
+	Dram() : bytes_(Size + 1, 0) {}
 
-	std::uint8_t Read(std::uint32_t address) const { return bytes_[address & kAddressMask]; }
+	std::uint8_t Read(std::uint32_t address) const { return bytes_[address & AddressMask]; }
 	void Write(std::uint32_t address, std::uint8_t value)
 	{
-		address &= kAddressMask;
+		address &= AddressMask;
 		bytes_[address] = value;
 		if (address == 0) {
-			bytes_[kSize] = value;
+			bytes_[Size] = value;
 		}
 	}
 
-	// Signed 8-bit sample at address, which must lie in 0..kSize.
+	// Signed 8-bit sample at address, which must lie in 0..Size.
 	std::int32_t Signed8(std::uint32_t address) const { return static_cast<std::int8_t>(bytes_[address]); }
 	// Signed 16-bit sample (little endian) starting at an even byte address.
 	std::int32_t Signed16(std::uint32_t address) const
 	{
-		const auto low = static_cast<std::uint32_t>(bytes_[address & kAddressMask]);
-		const auto high = static_cast<std::uint32_t>(bytes_[(address + 1) & kAddressMask]);
+		const auto low = static_cast<std::uint32_t>(bytes_[address & AddressMask]);
+		const auto high = static_cast<std::uint32_t>(bytes_[(address + 1) & AddressMask]);
 		return static_cast<std::int16_t>(low | (high << 8));
 	}
 

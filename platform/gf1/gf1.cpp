@@ -11,7 +11,7 @@ using namespace gf1;
 
 // Port offsets from the base.
 // Frames mixed at a time into the accumulators.
-constexpr std::size_t kChunkFrames = 256;
+constexpr std::size_t ChunkFrames = 256;
 
 std::uint16_t BothBytes(std::uint8_t value)
 {
@@ -27,7 +27,7 @@ std::int16_t Saturate(std::int32_t sum)
 
 Gf1::Gf1(Clock& clock) : clock_(clock)
 {
-	pending_.reserve(static_cast<std::size_t>(kBlockFrames) * 4);
+	pending_.reserve(static_cast<std::size_t>(BlockFrames) * 4);
 	ScheduleDelivery();
 }
 
@@ -35,7 +35,7 @@ Gf1::~Gf1() = default;
 
 int Gf1::ActiveVoices() const
 {
-	return std::clamp(active_field_ + 1, kMinActiveVoices, kVoiceCount);
+	return std::clamp(active_field_ + 1, MinActiveVoices, VoiceCount);
 }
 
 void Gf1::ClaimPorts(PortBus& bus)
@@ -230,12 +230,12 @@ void Gf1::MasterReset()
 	// pending, 14 voices run, and the DMA, timer and sampling controls are
 	// cleared. Locations, frequencies, ramp settings and DRAM are kept.
 	for (gf1::Voice& v : voices_) {
-		v.control = gf1::Voice::kStopped | gf1::Voice::kStop;
-		v.ramp.control = gf1::Ramp::kStopped | gf1::Ramp::kStop;
+		v.control = gf1::Voice::Stopped | gf1::Voice::Stop;
+		v.ramp.control = gf1::Ramp::Stopped | gf1::Ramp::Stop;
 		v.ramp.volume = 0;
 		v.pan = 7;
 	}
-	WriteActiveVoices(0xC0 | (kMinActiveVoices - 1));
+	WriteActiveVoices(0xC0 | (MinActiveVoices - 1));
 	dma_control_ = 0;
 	timer_control_ = 0;
 	sampling_control_ = 0;
@@ -251,10 +251,10 @@ void Gf1::WriteActiveVoices(std::uint8_t value)
 	// A block handed to the sink never mixes two rates. The frames of the
 	// new rate follow on from the last frame of the old one.
 	DeliverPending();
-	origin_ = TickTime(origin_, frames_done_, kChipRateHz, before);
+	origin_ = TickTime(origin_, frames_done_, ChipRateHz, before);
 	frames_done_ = 0;
-	next_frame_at_ = TickTime(origin_, 1, kChipRateHz, ActiveVoices());
-	deliver_at_frame_ = kBlockFrames;
+	next_frame_at_ = TickTime(origin_, 1, ChipRateHz, ActiveVoices());
+	deliver_at_frame_ = BlockFrames;
 	ScheduleDelivery();
 }
 
@@ -263,10 +263,10 @@ std::uint8_t Gf1::ReadIrqStatus() const
 	std::uint8_t status = 0;
 	if (reset_ & ResetIrqEnableBit) {
 		for (const gf1::Voice& v : voices_) {
-			if (v.control & gf1::Voice::kIrqPending) {
+			if (v.control & gf1::Voice::IrqPending) {
 				status |= IrqStatusWaveBit;
 			}
-			if (v.ramp.control & gf1::Ramp::kIrqPending) {
+			if (v.ramp.control & gf1::Ramp::IrqPending) {
 				status |= IrqStatusRampBit;
 			}
 		}
@@ -278,13 +278,13 @@ std::uint8_t Gf1::ReadIrqSource()
 {
 	// Bits 4..0 name the voice, bit 7 clear for its wave interrupt, bit 6
 	// clear for its ramp interrupt; reading takes both from that voice.
-	for (int i = 0; i < kVoiceCount; ++i) {
+	for (int i = 0; i < VoiceCount; ++i) {
 		gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
-		const bool wave = (v.control & gf1::Voice::kIrqPending) != 0;
-		const bool ramp = (v.ramp.control & gf1::Ramp::kIrqPending) != 0;
+		const bool wave = (v.control & gf1::Voice::IrqPending) != 0;
+		const bool ramp = (v.ramp.control & gf1::Ramp::IrqPending) != 0;
 		if (wave || ramp) {
-			v.control &= static_cast<std::uint8_t>(~gf1::Voice::kIrqPending);
-			v.ramp.control &= static_cast<std::uint8_t>(~gf1::Ramp::kIrqPending);
+			v.control &= static_cast<std::uint8_t>(~gf1::Voice::IrqPending);
+			v.ramp.control &= static_cast<std::uint8_t>(~gf1::Ramp::IrqPending);
 			return static_cast<std::uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
 		}
 	}
@@ -294,8 +294,8 @@ std::uint8_t Gf1::ReadIrqSource()
 std::int64_t Gf1::FramesDueBy(EmuTime t) const
 {
 	const int voices = ActiveVoices();
-	std::int64_t n = TicksBy(origin_, t, kChipRateHz, voices);
-	while (TickTime(origin_, n + 1, kChipRateHz, voices) <= t) {
+	std::int64_t n = TicksBy(origin_, t, ChipRateHz, voices);
+	while (TickTime(origin_, n + 1, ChipRateHz, voices) <= t) {
 		++n;
 	}
 	return n;
@@ -313,18 +313,18 @@ void Gf1::RenderUpTo(EmuTime t)
 		MixFrames(due - frames_done_);
 		frames_done_ = due;
 	}
-	next_frame_at_ = TickTime(origin_, frames_done_ + 1, kChipRateHz, ActiveVoices());
+	next_frame_at_ = TickTime(origin_, frames_done_ + 1, ChipRateHz, ActiveVoices());
 }
 
 void Gf1::MixFrames(std::int64_t count)
 {
-	std::array<std::int32_t, kChunkFrames> left;
-	std::array<std::int32_t, kChunkFrames> right;
+	std::array<std::int32_t, ChunkFrames> left;
+	std::array<std::int32_t, ChunkFrames> right;
 	const int voices = ActiveVoices();
 	const bool running = (reset_ & ResetRunBit) != 0;
 	const bool audible = running && (reset_ & ResetDacEnableBit) && !(mix_control_ & MixLineOutOffBit);
 	while (count > 0) {
-		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, kChunkFrames));
+		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, ChunkFrames));
 		count -= static_cast<std::int64_t>(frames);
 		frames_produced_ += frames;
 		if (!running) {
@@ -370,7 +370,7 @@ void Gf1::DeliverPending()
 
 void Gf1::ScheduleDelivery()
 {
-	delivery_time_ = TickTime(origin_, deliver_at_frame_, kChipRateHz, ActiveVoices());
+	delivery_time_ = TickTime(origin_, deliver_at_frame_, ChipRateHz, ActiveVoices());
 }
 
 EmuTime Gf1::NextEventTime() const
@@ -382,7 +382,7 @@ void Gf1::RunEvent(EmuTime at)
 {
 	RenderUpTo(at);
 	DeliverPending();
-	deliver_at_frame_ = frames_done_ + kBlockFrames;
+	deliver_at_frame_ = frames_done_ + BlockFrames;
 	ScheduleDelivery();
 }
 

@@ -29,11 +29,11 @@ namespace platform {
 // bit is clear, or while mix control bit 1 (line out off) is set.
 class Gf1 : public IoDevice, public TimedDevice {
 public:
-	static constexpr std::int64_t kChipRateHz = 617400; // frames per second times voices
-	static constexpr int kVoiceCount = 32;
-	static constexpr int kMinActiveVoices = 14;
+	static constexpr std::int64_t ChipRateHz = 617400; // frames per second times voices
+	static constexpr int VoiceCount = 32;
+	static constexpr int MinActiveVoices = 14;
 	// Frames handed to the sink per event: 2.9 ms at 14 voices, 6.6 ms at 32.
-	static constexpr std::int64_t kBlockFrames = 128;
+	static constexpr std::int64_t BlockFrames = 128;
 
 	explicit Gf1(Clock& clock);
 	~Gf1() override;
@@ -57,7 +57,7 @@ public:
 
 	// State views for tests and tools.
 	int ActiveVoices() const;
-	double OutputRateHz() const { return static_cast<double>(kChipRateHz) / ActiveVoices(); }
+	double OutputRateHz() const { return static_cast<double>(ChipRateHz) / ActiveVoices(); }
 	const gf1::Dram& dram() const { return dram_; }
 	const gf1::Voice& voice(int index) const { return voices_[static_cast<std::size_t>(index & 31)]; }
 	// Output frames produced since power-on.
@@ -78,7 +78,7 @@ private:
 
 	Clock& clock_;
 	gf1::Dram dram_;
-	std::array<gf1::Voice, kVoiceCount> voices_{};
+	std::array<gf1::Voice, VoiceCount> voices_{};
 
 	// Ports.
 	std::uint8_t mix_control_ = 0x0B;
@@ -88,7 +88,7 @@ private:
 
 	// Global registers.
 	std::uint8_t reset_ = 0;
-	std::uint8_t active_field_ = kMinActiveVoices - 1;
+	std::uint8_t active_field_ = MinActiveVoices - 1;
 	std::uint32_t dram_address_ = 0;
 	std::uint8_t dma_control_ = 0;
 	std::uint16_t dma_address_ = 0;
@@ -100,11 +100,11 @@ private:
 	std::uint8_t joystick_trim_ = 0;
 
 	// Output timing: frame k of the current rate falls at
-	// TickTime(origin_, k, kChipRateHz, ActiveVoices()).
+	// TickTime(origin_, k, ChipRateHz, ActiveVoices()).
 	EmuTime origin_ = 0;
 	std::int64_t frames_done_ = 0;
 	EmuTime next_frame_at_ = 0; // instant of frame frames_done_ + 1
-	std::int64_t deliver_at_frame_ = kBlockFrames;
+	std::int64_t deliver_at_frame_ = BlockFrames;
 	EmuTime delivery_time_ = 0;     // instant of frame deliver_at_frame_, kept for the clock
 	std::uint64_t chip_frames_ = 0; // frames run since the chip left reset
 	std::uint64_t frames_produced_ = 0;

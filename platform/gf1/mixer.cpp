@@ -7,35 +7,35 @@
 namespace platform::gf1 {
 namespace {
 
-constexpr std::uint32_t kWeightOne = 256;
+constexpr std::uint32_t WeightOne = 256;
 
 std::int32_t Interpolate8(const Dram& dram, std::uint32_t position)
 {
-	const std::uint32_t address = position >> Voice::kFractionBits;
+	const std::uint32_t address = position >> Voice::FractionBits;
 	const auto weight = static_cast<std::int32_t>((position >> 1) & 0xFF);
 	const std::int32_t s0 = dram.Signed8(address);
 	const std::int32_t s1 = dram.Signed8(address + 1);
 	// An 8-bit sample sits in the high byte of the 16-bit value, so the
 	// chip's (s16 * w) >> 8 terms are exact here.
-	return s0 * (static_cast<std::int32_t>(kWeightOne) - weight) + s1 * weight;
+	return s0 * (static_cast<std::int32_t>(WeightOne) - weight) + s1 * weight;
 }
 
 std::int32_t Interpolate16(const Dram& dram, std::uint32_t position)
 {
-	const std::uint32_t address = position >> Voice::kFractionBits;
+	const std::uint32_t address = position >> Voice::FractionBits;
 	const std::uint32_t following = (address & 0xC0000) | ((address + 1) & 0x1FFFF);
 	const auto weight = static_cast<std::int32_t>((position >> 1) & 0xFF);
 	const std::int32_t s0 = dram.Signed16(Voice::ByteAddress16(address));
 	const std::int32_t s1 = dram.Signed16(Voice::ByteAddress16(following));
-	return ((s0 * (static_cast<std::int32_t>(kWeightOne) - weight)) >> 8) + ((s1 * weight) >> 8);
+	return ((s0 * (static_cast<std::int32_t>(WeightOne) - weight)) >> 8) + ((s1 * weight) >> 8);
 }
 
-template <bool kSixteen> std::int32_t Interpolate(const Dram& dram, std::uint32_t position)
+template <bool Sixteen> std::int32_t Interpolate(const Dram& dram, std::uint32_t position)
 {
-	return kSixteen ? Interpolate16(dram, position) : Interpolate8(dram, position);
+	return Sixteen ? Interpolate16(dram, position) : Interpolate8(dram, position);
 }
 
-template <bool kSixteen>
+template <bool Sixteen>
 void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,
                std::int32_t* right, std::size_t frames)
 {
@@ -45,7 +45,7 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 	std::size_t n = 0;
 	while (n < frames) {
 		if (voice.ramp.Running()) {
-			const std::int32_t s = Interpolate<kSixteen>(dram, voice.current);
+			const std::int32_t s = Interpolate<Sixteen>(dram, voice.current);
 			left[n] += ScaleSample(s, gain_left);
 			right[n] += ScaleSample(s, gain_right);
 			if (voice.WaveRunning()) {
@@ -64,7 +64,7 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 		while (n < frames && voice.WaveRunning()) {
 			// The frames that step forward without passing the end run in a
 			// plain loop; the frame that passes it takes the full step.
-			if (!(voice.control & Voice::kBackward)) {
+			if (!(voice.control & Voice::Backward)) {
 				const std::uint32_t step = voice.frequency >> 1;
 				std::uint32_t position = voice.current;
 				std::size_t run = frames - n;
@@ -73,7 +73,7 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 					run = std::min<std::size_t>(run, room);
 				}
 				for (const std::size_t stop = n + run; n < stop; ++n) {
-					const std::int32_t s = Interpolate<kSixteen>(dram, position);
+					const std::int32_t s = Interpolate<Sixteen>(dram, position);
 					left[n] += ScaleSample(s, gain_left);
 					right[n] += ScaleSample(s, gain_right);
 					position += step;
@@ -83,14 +83,14 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 					break;
 				}
 			}
-			const std::int32_t s = Interpolate<kSixteen>(dram, voice.current);
+			const std::int32_t s = Interpolate<Sixteen>(dram, voice.current);
 			left[n] += ScaleSample(s, gain_left);
 			right[n] += ScaleSample(s, gain_right);
 			voice.StepWave();
 			++n;
 		}
 		if (n < frames) {
-			const std::int32_t s = Interpolate<kSixteen>(dram, voice.current);
+			const std::int32_t s = Interpolate<Sixteen>(dram, voice.current);
 			const std::int32_t held_left = ScaleSample(s, gain_left);
 			const std::int32_t held_right = ScaleSample(s, gain_right);
 			for (; n < frames; ++n) {

@@ -6,9 +6,9 @@ namespace platform::gf1 {
 
 void Ramp::WriteControl(std::uint8_t value)
 {
-	const bool forced = (value & (kIrqPending | kIrqEnable)) == (kIrqPending | kIrqEnable);
-	const bool kept = (control & kIrqPending) != 0 && (value & kIrqEnable) != 0;
-	control = static_cast<std::uint8_t>((value & 0x7F) | (forced || kept ? kIrqPending : 0));
+	const bool forced = (value & (IrqPending | IrqEnable)) == (IrqPending | IrqEnable);
+	const bool kept = (control & IrqPending) != 0 && (value & IrqEnable) != 0;
+	control = static_cast<std::uint8_t>((value & 0x7F) | (forced || kept ? IrqPending : 0));
 }
 
 void Ramp::Step()
@@ -17,30 +17,30 @@ void Ramp::Step()
 	const int low = start << 4;
 	const int high = end << 4;
 	const int v = volume;
-	const bool decreasing = (control & kDecreasing) != 0;
+	const bool decreasing = (control & Decreasing) != 0;
 	const int limit = decreasing ? low : high;
-	const int next = decreasing ? std::max(v - step, 0) : std::min(v + step, static_cast<int>(kMaxVolume));
+	const int next = decreasing ? std::max(v - step, 0) : std::min(v + step, static_cast<int>(MaxVolume));
 	const bool hit = decreasing ? next <= limit : next >= limit;
 	if (!hit) {
 		volume = static_cast<std::uint16_t>(next);
 		return;
 	}
-	if (control & kIrqEnable) {
-		control |= kIrqPending;
+	if (control & IrqEnable) {
+		control |= IrqPending;
 	}
 	const int overshoot = decreasing ? limit - next : next - limit;
 	int result;
-	if (!(control & kLoop)) {
+	if (!(control & Loop)) {
 		// Stop at the limit, or where the volume already was if it lay beyond.
 		result = decreasing ? std::min(v, limit) : std::max(v, limit);
-		control |= kStopped;
-	} else if (control & kBidirectional) {
+		control |= Stopped;
+	} else if (control & Bidirectional) {
 		result = decreasing ? limit + overshoot : limit - overshoot;
-		control ^= kDecreasing;
+		control ^= Decreasing;
 	} else {
 		result = decreasing ? high - overshoot : low + overshoot;
 	}
-	volume = static_cast<std::uint16_t>(std::clamp(result, 0, static_cast<int>(kMaxVolume)));
+	volume = static_cast<std::uint16_t>(std::clamp(result, 0, static_cast<int>(MaxVolume)));
 }
 
 } // namespace platform::gf1

@@ -3,11 +3,11 @@
 namespace platform::gf1 {
 namespace {
 
-constexpr std::uint32_t kHighField = 0x1FFF; // address bits 19..7 in bits 12..0
+constexpr std::uint32_t HighField = 0x1FFF; // address bits 19..7 in bits 12..0
 
 std::uint32_t WithHigh(std::uint32_t position, std::uint16_t value)
 {
-	return (position & 0xFFFF) | ((value & kHighField) << 16);
+	return (position & 0xFFFF) | ((value & HighField) << 16);
 }
 
 std::uint32_t WithLow(std::uint32_t position, std::uint16_t value, std::uint32_t low_mask)
@@ -32,9 +32,9 @@ void Voice::Write(std::uint8_t index, std::uint16_t value)
 	switch (index) {
 	case reg::VoiceControl: {
 		const std::uint8_t v = HighByte(value);
-		const bool forced = (v & (kIrqPending | kIrqEnable)) == (kIrqPending | kIrqEnable);
-		const bool kept = (control & kIrqPending) != 0 && (v & kIrqEnable) != 0;
-		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? kIrqPending : 0));
+		const bool forced = (v & (IrqPending | IrqEnable)) == (IrqPending | IrqEnable);
+		const bool kept = (control & IrqPending) != 0 && (v & IrqEnable) != 0;
+		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? IrqPending : 0));
 		break;
 	}
 	case reg::FrequencyControl:
@@ -119,21 +119,21 @@ std::uint16_t Voice::Read(std::uint8_t index) const
 
 void Voice::CrossBoundary(std::uint32_t next)
 {
-	const bool backward = (control & kBackward) != 0;
-	if (control & kIrqEnable) {
-		control |= kIrqPending;
+	const bool backward = (control & Backward) != 0;
+	if (control & IrqEnable) {
+		control |= IrqPending;
 	}
-	if (control & kLoop) {
-		if (control & kBidirectional) {
-			current = (backward ? start + (start - next) : end - (next - end)) & kPositionMask;
-			control ^= kBackward;
+	if (control & Loop) {
+		if (control & Bidirectional) {
+			current = (backward ? start + (start - next) : end - (next - end)) & PositionMask;
+			control ^= Backward;
 		} else {
-			current = (backward ? end - (start - next) : start + (next - end)) & kPositionMask;
+			current = (backward ? end - (start - next) : start + (next - end)) & PositionMask;
 		}
-	} else if (ramp.control & Ramp::kRollover) {
+	} else if (ramp.control & Ramp::Rollover) {
 		current = next;
 	} else {
-		control |= kStopped;
+		control |= Stopped;
 	}
 }
 

@@ -12,19 +12,19 @@ namespace platform::gf1 {
 // fraction bits, the current location all 9.
 struct Voice {
 	// Voice control (00h) bits.
-	static constexpr std::uint8_t kStopped = 0x01;
-	static constexpr std::uint8_t kStop = 0x02;
+	static constexpr std::uint8_t Stopped = 0x01;
+	static constexpr std::uint8_t Stop = 0x02;
 	static constexpr std::uint8_t k16Bit = 0x04;
-	static constexpr std::uint8_t kLoop = 0x08;
-	static constexpr std::uint8_t kBidirectional = 0x10;
-	static constexpr std::uint8_t kIrqEnable = 0x20;
-	static constexpr std::uint8_t kBackward = 0x40;
-	static constexpr std::uint8_t kIrqPending = 0x80;
+	static constexpr std::uint8_t Loop = 0x08;
+	static constexpr std::uint8_t Bidirectional = 0x10;
+	static constexpr std::uint8_t IrqEnable = 0x20;
+	static constexpr std::uint8_t Backward = 0x40;
+	static constexpr std::uint8_t IrqPending = 0x80;
 
-	static constexpr int kFractionBits = 9;
-	static constexpr std::uint32_t kPositionMask = (1u << 29) - 1;
+	static constexpr int FractionBits = 9;
+	static constexpr std::uint32_t PositionMask = (1u << 29) - 1;
 
-	std::uint8_t control = kStopped | kStop;
+	std::uint8_t control = Stopped | Stop;
 	std::uint16_t frequency = 0; // bits 15..1: position step per frame in 1/512 sample
 	std::uint32_t start = 0;
 	std::uint32_t end = 0;
@@ -32,7 +32,7 @@ struct Voice {
 	std::uint8_t pan = 7;
 	Ramp ramp;
 
-	bool WaveRunning() const { return (control & (kStopped | kStop)) == 0; }
+	bool WaveRunning() const { return (control & (Stopped | Stop)) == 0; }
 	// Neither the wave nor the ramp moves: the voice's output is constant.
 	bool Idle() const { return !WaveRunning() && !ramp.Running(); }
 
@@ -49,8 +49,8 @@ struct Voice {
 	void StepWave()
 	{
 		const std::uint32_t step = frequency >> 1;
-		const bool backward = (control & kBackward) != 0;
-		const std::uint32_t next = (backward ? current - step : current + step) & kPositionMask;
+		const bool backward = (control & Backward) != 0;
+		const std::uint32_t next = (backward ? current - step : current + step) & PositionMask;
 		if (backward ? next < start : next > end) {
 			CrossBoundary(next);
 		} else {

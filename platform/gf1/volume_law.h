@@ -11,7 +11,7 @@ namespace platform::gf1 {
 // whole range. The two shifts are folded into one: s * Gain(v) >> 24 gives
 // the same integer for every s, since nested floors of divisions by powers of
 // two equal the floor of the division by their product.
-inline constexpr int kGainShift = 24;
+inline constexpr int GainShift = 24;
 
 constexpr std::int64_t Gain(std::uint32_t volume12)
 {
@@ -20,7 +20,7 @@ constexpr std::int64_t Gain(std::uint32_t volume12)
 
 constexpr std::int32_t ScaleSample(std::int32_t sample16, std::int64_t gain)
 {
-	return static_cast<std::int32_t>((sample16 * gain) >> kGainShift);
+	return static_cast<std::int32_t>((sample16 * gain) >> GainShift);
 }
 
 // The pan law, applied in the volume's log domain: a side plays at volume
@@ -29,16 +29,16 @@ constexpr std::int32_t ScaleSample(std::int32_t sample16, std::int64_t gain)
 // (256 = 6.02 dB): pan 0 is left only, 15 right only, 7 gives the left side
 // -5.3 dB and the right -6.0 dB, 8 the mirror image; the two gains add up to
 // about one at every position.
-inline constexpr int kPanMuted = -1;
-inline constexpr std::array<int, 16> kPanAttenuation = {
-    0, 32, 64, 96, 128, 144, 192, 224, 256, 336, 400, 480, 608, 736, 1024, kPanMuted,
+inline constexpr int PanMuted = -1;
+inline constexpr std::array<int, 16> PanAttenuation = {
+    0, 32, 64, 96, 128, 144, 192, 224, 256, 336, 400, 480, 608, 736, 1024, PanMuted,
 };
 
 // Gain of one side for a voice at volume12 with attenuation index `side_index`.
 constexpr std::int64_t SideGain(std::uint32_t volume12, int side_index)
 {
-	const int attenuation = kPanAttenuation[side_index & 0x0F];
-	if (attenuation == kPanMuted) {
+	const int attenuation = PanAttenuation[side_index & 0x0F];
+	if (attenuation == PanMuted) {
 		return 0;
 	}
 	const int attenuated = static_cast<int>(volume12) - attenuation;

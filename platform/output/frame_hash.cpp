@@ -4,12 +4,12 @@ namespace platform {
 
 std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t size)
 {
-	constexpr std::uint64_t kOffsetBasis = 0xCBF29CE484222325ull;
-	constexpr std::uint64_t kPrime = 0x100000001B3ull;
-	std::uint64_t hash = kOffsetBasis;
+	constexpr std::uint64_t OffsetBasis = 0xCBF29CE484222325ull;
+	constexpr std::uint64_t Prime = 0x100000001B3ull;
+	std::uint64_t hash = OffsetBasis;
 	for (std::size_t i = 0; i < size; ++i) {
 		hash ^= data[i];
-		hash *= kPrime;
+		hash *= Prime;
 	}
 	return hash;
 }
@@ -30,10 +30,10 @@ std::uint64_t PictureHasher::Hash(const Frame& frame)
 
 std::string HashHex(std::uint64_t hash)
 {
-	static constexpr char kDigits[] = "0123456789abcdef";
+	static constexpr char Digits[] = "0123456789abcdef";
 	std::string text(16, '0');
 	for (int i = 15; i >= 0; --i) {
-		text[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+		text[static_cast<std::size_t>(i)] = Digits[hash & 0xF];
 		hash >>= 4;
 	}
 	return text;

@@ -8,11 +8,11 @@ namespace {
 const char* OpName(PortOp op)
 {
 	switch (op) {
-	case PortOp::kRead:
+	case PortOp::Read:
 		return "in";
-	case PortOp::kWrite:
+	case PortOp::Write:
 		return "out";
-	case PortOp::kPoll:
+	case PortOp::Poll:
 		return "poll";
 	}
 	return "?";
@@ -25,7 +25,7 @@ std::string PortLogLine(const PortAccess& access)
 	std::string line = "{\"t\":" + FormatSeconds(access.time) + ",\"op\":\"" + OpName(access.op) +
 	                   "\",\"width\":" + std::to_string(access.width) + ",\"port\":" + std::to_string(access.port) +
 	                   ",\"value\":" + std::to_string(access.value);
-	if (access.op == PortOp::kPoll) {
+	if (access.op == PortOp::Poll) {
 		line += ",\"mask\":" + std::to_string(access.mask) + ",\"expected\":" + std::to_string(access.expected) +
 		        ",\"reads\":" + std::to_string(access.reads) + ",\"first\":" + FormatSeconds(access.first_read);
 	}

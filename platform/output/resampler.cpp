@@ -9,12 +9,12 @@
 
 namespace platform {
 namespace {
-constexpr std::size_t kOutChunkFrames = 4096;
+constexpr std::size_t OutChunkFrames = 4096;
 }
 
 StereoResampler::StereoResampler(double output_rate, Quality quality) : output_rate_(output_rate), quality_(quality)
 {
-	out_buffer_.resize(kOutChunkFrames * 2);
+	out_buffer_.resize(OutChunkFrames * 2);
 }
 
 StereoResampler::~StereoResampler()
@@ -27,7 +27,7 @@ void StereoResampler::Start(double input_rate)
 	// No dither: the output is a pure function of the input.
 	soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
 	io.flags |= SOXR_NO_DITHER;
-	const soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::kGood ? SOXR_HQ : SOXR_LQ, 0);
+	const soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::Good ? SOXR_HQ : SOXR_LQ, 0);
 	const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
 	soxr_error_t error = nullptr;
 	state_ = soxr_create(input_rate, output_rate_, 2, &error, &io, &quality, &runtime);
@@ -72,7 +72,7 @@ void StereoResampler::Run(const std::int16_t* input, std::size_t frames, std::ve
 		std::size_t used = 0;
 		std::size_t made = 0;
 		if (const soxr_error_t error =
-		        soxr_process(state_, input, frames, &used, out_buffer_.data(), kOutChunkFrames, &made)) {
+		        soxr_process(state_, input, frames, &used, out_buffer_.data(), OutChunkFrames, &made)) {
 			throw std::runtime_error(std::string("resampling failed: ") + error);
 		}
 		out.insert(out.end(), out_buffer_.begin(), out_buffer_.begin() + static_cast<std::ptrdiff_t>(made * 2));

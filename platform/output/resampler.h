@@ -14,9 +14,9 @@ namespace platform {
 // filter holds at the old rate is drained first.
 class StereoResampler {
 public:
-	// kGood: 20-bit quality for files; kFast: 16-bit quality with a short
+	// Good: 20-bit quality for files; Fast: 16-bit quality with a short
 	// delay for the audio device.
-	enum class Quality { kFast, kGood };
+	enum class Quality { Fast, Good };
 
 	StereoResampler(double output_rate, Quality quality);
 	~StereoResampler();

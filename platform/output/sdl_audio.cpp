@@ -23,7 +23,7 @@ SdlAudioOut::SdlAudioOut()
 		return;
 	}
 	device_rate_ = have.freq;
-	resampler_ = std::make_unique<StereoResampler>(device_rate_, StereoResampler::Quality::kFast);
+	resampler_ = std::make_unique<StereoResampler>(device_rate_, StereoResampler::Quality::Fast);
 }
 
 SdlAudioOut::~SdlAudioOut()
@@ -46,11 +46,11 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 	const double bytes_per_second = device_rate_ * 4.0;
 	const Uint32 queued = SDL_GetQueuedAudioSize(device_);
 	const auto bytes = static_cast<Uint32>(converted_.size() * sizeof(std::int16_t));
-	if (queued + bytes > kMaxQueueSeconds * bytes_per_second) {
+	if (queued + bytes > MaxQueueSeconds * bytes_per_second) {
 		return; // ahead of the device: drop rather than add latency
 	}
 	SDL_QueueAudio(device_, converted_.data(), bytes);
-	if (!playing_ && queued + bytes >= kStartQueueSeconds * bytes_per_second) {
+	if (!playing_ && queued + bytes >= StartQueueSeconds * bytes_per_second) {
 		SDL_PauseAudioDevice(device_, 0);
 		playing_ = true;
 	}

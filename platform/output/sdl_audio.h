@@ -13,14 +13,14 @@ namespace platform {
 
 // The card's output on the host's audio device, resampled to the device's
 // rate and handed to SDL's queue, which the device drains. The queue is kept
-// short: playback starts once kStartQueue is queued, and output that would
-// push it beyond kMaxQueue is dropped (after a host stall the clock
+// short: playback starts once StartQueue is queued, and output that would
+// push it beyond MaxQueue is dropped (after a host stall the clock
 // re-synchronises, so no backlog builds up). Without an audio device the
 // output is dropped after one warning on standard error.
 class SdlAudioOut : public AudioSink {
 public:
-	static constexpr double kStartQueueSeconds = 0.040;
-	static constexpr double kMaxQueueSeconds = 0.120;
+	static constexpr double StartQueueSeconds = 0.040;
+	static constexpr double MaxQueueSeconds = 0.120;
 
 	// SDL's audio subsystem must be initialised (or initialisable).
 	SdlAudioOut();

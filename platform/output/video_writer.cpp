@@ -25,11 +25,11 @@ namespace {
 
 // x264's speed and the thread counts of the encoder and the scaler are
 // fixed, so the same show gives the same file on any host.
-constexpr const char* kPreset = "veryfast";
-constexpr const char* kThreads = "4";
-constexpr std::int64_t kAudioBitRate = 192000;
+constexpr const char* Preset = "veryfast";
+constexpr const char* Threads = "4";
+constexpr std::int64_t AudioBitRate = 192000;
 // Nominal rate for the encoder's rate control; the timestamps are exact.
-constexpr AVRational kNominalRate{70, 1};
+constexpr AVRational NominalRate{70, 1};
 
 // The libraries' last error message: our own message says what failed,
 // this says why, and nothing else reaches the terminal.
@@ -64,14 +64,14 @@ std::string ErrorText(int error)
 // Instant t in ticks of a clock of `rate` per second, to the nearest tick.
 std::int64_t Ticks(EmuTime t, std::int64_t rate)
 {
-	const WideInt ticks = (static_cast<WideInt>(t) * rate + kPicosPerSecond / 2) / kPicosPerSecond;
+	const WideInt ticks = (static_cast<WideInt>(t) * rate + PicosPerSecond / 2) / PicosPerSecond;
 	return static_cast<std::int64_t>(ticks);
 }
 
 } // namespace
 
 VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings& settings)
-    : final_(path), temporary_(path.string() + ".part"), resampler_(kAudioRate, StereoResampler::Quality::kGood)
+    : final_(path), temporary_(path.string() + ".part"), resampler_(AudioRate, StereoResampler::Quality::Good)
 {
 	av_log_set_callback(KeepLibraryError);
 	std::error_code error;
@@ -99,7 +99,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings&
 		av_dict_set(&options, "movflags", "+faststart", 0);
 		// Edit lists (the start of the first picture, the encoders' delays)
 		// in the pictures' own time base, not rounded to milliseconds.
-		av_dict_set_int(&options, "movie_timescale", kTimeBase, 0);
+		av_dict_set_int(&options, "movie_timescale", TimeBase, 0);
 		const int code = avformat_write_header(format_, &options);
 		av_dict_free(&options);
 		if (code < 0) {
@@ -131,8 +131,8 @@ void VideoWriter::OpenVideoEncoder(const VideoSettings& settings)
 	video_->width = settings.width;
 	video_->height = settings.height;
 	video_->pix_fmt = AV_PIX_FMT_YUV420P;
-	video_->time_base = AVRational{1, kTimeBase};
-	video_->framerate = kNominalRate;
+	video_->time_base = AVRational{1, TimeBase};
+	video_->framerate = NominalRate;
 	video_->sample_aspect_ratio = AVRational{1, 1};
 	video_->color_range = AVCOL_RANGE_MPEG;
 	video_->colorspace = AVCOL_SPC_BT709;
@@ -142,9 +142,9 @@ void VideoWriter::OpenVideoEncoder(const VideoSettings& settings)
 		video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 	}
 	AVDictionary* options = nullptr;
-	av_dict_set(&options, "preset", kPreset, 0);
+	av_dict_set(&options, "preset", Preset, 0);
 	av_dict_set_int(&options, "crf", settings.crf, 0);
-	av_dict_set(&options, "threads", kThreads, 0);
+	av_dict_set(&options, "threads", Threads, 0);
 	const int code = avcodec_open2(video_, codec, &options);
 	av_dict_free(&options);
 	if (code < 0) {
@@ -183,9 +183,9 @@ void VideoWriter::OpenAudioEncoder()
 		Fail("cannot open the AAC encoder", AVERROR(ENOMEM));
 	}
 	audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-	audio_->sample_rate = kAudioRate;
-	audio_->time_base = AVRational{1, kAudioRate};
-	audio_->bit_rate = kAudioBitRate;
+	audio_->sample_rate = AudioRate;
+	audio_->time_base = AVRational{1, AudioRate};
+	audio_->bit_rate = AudioBitRate;
 	av_channel_layout_default(&audio_->ch_layout, 2);
 	if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
 		audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -202,8 +202,8 @@ void VideoWriter::OpenAudioEncoder()
 
 	// The resampler gives interleaved 16-bit samples; the encoder takes
 	// planar floats.
-	if (const int code = swr_alloc_set_opts2(&converter_, &audio_->ch_layout, AV_SAMPLE_FMT_FLTP, kAudioRate,
-	                                         &audio_->ch_layout, AV_SAMPLE_FMT_S16, kAudioRate, 0, nullptr);
+	if (const int code = swr_alloc_set_opts2(&converter_, &audio_->ch_layout, AV_SAMPLE_FMT_FLTP, AudioRate,
+	                                         &audio_->ch_layout, AV_SAMPLE_FMT_S16, AudioRate, 0, nullptr);
 	    code < 0) {
 		Fail("cannot open the AAC encoder", code);
 	}
@@ -218,7 +218,7 @@ void VideoWriter::OnFrame(const Frame& frame)
 	    frame.rgb.size() != static_cast<std::size_t>(frame.width) * frame.height * 3) {
 		return;
 	}
-	const std::int64_t pts = Ticks(frame.time, kTimeBase);
+	const std::int64_t pts = Ticks(frame.time, TimeBase);
 	if (picture_held_) {
 		if (pts <= held_pts_) {
 			return; // two frames within one tick: the first one stands
@@ -284,7 +284,7 @@ void VideoWriter::OpenScaler(const PictureRect& rect)
 	av_opt_set_int(scaler_, "dsth", rect.height, 0);
 	av_opt_set_pixel_fmt(scaler_, "dst_format", AV_PIX_FMT_YUV420P, 0);
 	av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0);
-	av_opt_set(scaler_, "threads", kThreads, 0);
+	av_opt_set(scaler_, "threads", Threads, 0);
 	if (const int code = sws_init_context(scaler_, nullptr, nullptr); code < 0) {
 		Fail("cannot scale the picture", code);
 	}
@@ -359,7 +359,7 @@ void VideoWriter::EncodeSound(bool to_the_end)
 		}
 		av_frame_unref(sound_);
 		sound_->format = audio_->sample_fmt;
-		sound_->sample_rate = kAudioRate;
+		sound_->sample_rate = AudioRate;
 		sound_->nb_samples = static_cast<int>(count);
 		av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
 		if (const int code = av_frame_get_buffer(sound_, 0); code < 0) {
@@ -415,12 +415,12 @@ void VideoWriter::Finish(EmuTime end)
 	try {
 		// The sound ends where the pictures end.
 		resampler_.Flush(pcm_);
-		const std::int64_t wanted = Ticks(end, kAudioRate) - samples_sent_;
+		const std::int64_t wanted = Ticks(end, AudioRate) - samples_sent_;
 		pcm_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, wanted)) * 2, 0);
 		EncodeSound(true);
 		Send(audio_, audio_stream_, nullptr);
 		if (picture_held_) {
-			SendPicture(std::max(Ticks(end, kTimeBase), held_pts_ + 1));
+			SendPicture(std::max(Ticks(end, TimeBase), held_pts_ + 1));
 			picture_held_ = false;
 		}
 		Send(video_, video_stream_, nullptr);

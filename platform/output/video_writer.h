@@ -40,8 +40,8 @@ struct VideoSettings {
 // its final name only when Finish() succeeds; otherwise it is removed.
 class VideoWriter : public FrameSink, public AudioSink {
 public:
-	static constexpr int kAudioRate = 48000;
-	static constexpr int kTimeBase = 90000; // video ticks per second
+	static constexpr int AudioRate = 48000;
+	static constexpr int TimeBase = 90000; // video ticks per second
 
 	// Throws std::runtime_error when an encoder cannot be opened or the file
 	// cannot be created.

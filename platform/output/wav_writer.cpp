@@ -18,14 +18,14 @@ void Put32(char*& p, std::uint32_t v)
 	Put16(p, static_cast<std::uint16_t>(v >> 16));
 }
 
-constexpr std::uint32_t kHeaderBytes = 44;
+constexpr std::uint32_t HeaderBytes = 44;
 // The RIFF sizes are 32-bit; beyond this the data is no longer counted.
-constexpr std::uint64_t kMaxDataBytes = std::numeric_limits<std::uint32_t>::max() - kHeaderBytes;
+constexpr std::uint64_t MaxDataBytes = std::numeric_limits<std::uint32_t>::max() - HeaderBytes;
 
 } // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path)
-    : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(kRate, StereoResampler::Quality::kGood)
+    : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(Rate, StereoResampler::Quality::Good)
 {
 	if (!file_) {
 		throw std::runtime_error("cannot create " + path.string());
@@ -54,7 +54,7 @@ void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double r
 		input_rate_ = rate_hz;
 	}
 	input_.insert(input_.end(), stereo, stereo + frames * 2);
-	if (input_.size() >= kInputBlockFrames * 2) {
+	if (input_.size() >= InputBlockFrames * 2) {
 		ResampleInput();
 	}
 }
@@ -78,7 +78,7 @@ void WavWriter::Finish()
 	resampler_.Flush(pending_);
 	WriteSamples();
 	file_.seekp(0);
-	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, kMaxDataBytes)));
+	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
 	file_.close();
 	if (file_.fail()) {
 		throw std::runtime_error("cannot write " + path_.string());
@@ -103,9 +103,9 @@ void WavWriter::WriteSamples()
 
 void WavWriter::WriteHeader(std::uint32_t data_bytes)
 {
-	constexpr std::uint16_t kChannels = 2;
-	constexpr std::uint16_t kBits = 16;
-	char header[kHeaderBytes];
+	constexpr std::uint16_t Channels = 2;
+	constexpr std::uint16_t Bits = 16;
+	char header[HeaderBytes];
 	char* p = header;
 	auto tag = [&p](const char* four) {
 		for (int i = 0; i < 4; ++i) {
@@ -118,11 +118,11 @@ void WavWriter::WriteHeader(std::uint32_t data_bytes)
 	tag("fmt ");
 	Put32(p, 16);
 	Put16(p, 1); // PCM
-	Put16(p, kChannels);
-	Put32(p, kRate);
-	Put32(p, kRate * kChannels * kBits / 8);
-	Put16(p, kChannels * kBits / 8);
-	Put16(p, kBits);
+	Put16(p, Channels);
+	Put32(p, Rate);
+	Put32(p, Rate * Channels * Bits / 8);
+	Put16(p, Channels * Bits / 8);
+	Put16(p, Bits);
 	tag("data");
 	Put32(p, data_bytes);
 	file_.write(header, sizeof header);

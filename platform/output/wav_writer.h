@@ -16,7 +16,7 @@ namespace platform {
 // fills in the header's sizes.
 class WavWriter : public AudioSink {
 public:
-	static constexpr int kRate = 48000;
+	static constexpr int Rate = 48000;
 
 	// Throws std::runtime_error when the file cannot be created.
 	explicit WavWriter(const std::filesystem::path& path);
@@ -29,7 +29,7 @@ public:
 	std::uint64_t frames_written() const { return data_bytes_ / 4; }
 
 private:
-	static constexpr std::size_t kInputBlockFrames = 4096;
+	static constexpr std::size_t InputBlockFrames = 4096;
 
 	void ResampleInput();
 	void WriteSamples();

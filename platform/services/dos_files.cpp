@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // Code points of bytes 80h-FFh in code page 437.
-constexpr std::array<char16_t, 128> kCp437High = {
+constexpr std::array<char16_t, 128> Cp437High = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
     0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
     0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
@@ -65,7 +65,7 @@ std::string Cp437ToUtf8(std::string_view text)
 	out.reserve(text.size());
 	for (char c : text) {
 		const auto byte = static_cast<unsigned char>(c);
-		AppendUtf8(out, byte < 0x80 ? char32_t{byte} : char32_t{kCp437High[byte - 0x80]});
+		AppendUtf8(out, byte < 0x80 ? char32_t{byte} : char32_t{Cp437High[byte - 0x80]});
 	}
 	return out;
 }
@@ -102,14 +102,14 @@ DosFiles::Result DosFiles::Open(std::string_view dos_name, std::uint8_t access)
 	if (access != 0) {
 		return Result{0, dos_error::AccessDenied};
 	}
-	if (open_.size() >= kMaxOpen) {
+	if (open_.size() >= MaxOpen) {
 		return Result{0, dos_error::TooManyOpenFiles};
 	}
 	std::ifstream stream(*path, std::ios::binary);
 	if (!stream) {
 		return Result{0, dos_error::AccessDenied};
 	}
-	std::uint16_t handle = kFirstHandle;
+	std::uint16_t handle = FirstHandle;
 	while (open_.count(handle)) {
 		++handle;
 	}

@@ -41,8 +41,8 @@ public:
 	Result Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset);
 	Result Close(std::uint16_t handle);
 
-	static constexpr std::uint16_t kFirstHandle = 5; // 0-4 are the standard devices
-	static constexpr std::size_t kMaxOpen = 15;
+	static constexpr std::uint16_t FirstHandle = 5; // 0-4 are the standard devices
+	static constexpr std::size_t MaxOpen = 15;
 
 private:
 	std::filesystem::path directory_;

@@ -3,7 +3,7 @@
 namespace platform {
 namespace {
 
-constexpr BiosModeTable kText80x25 = {
+constexpr BiosModeTable Text80x25 = {
     0x03,
     0x67,
     {0x03, 0x00, 0x03, 0x00, 0x02},
@@ -14,7 +14,7 @@ constexpr BiosModeTable kText80x25 = {
      0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
 };
 
-constexpr BiosModeTable kGraphics320x200 = {
+constexpr BiosModeTable Graphics320x200 = {
     0x13,
     0x63,
     {0x03, 0x01, 0x0F, 0x00, 0x0E},
@@ -31,9 +31,9 @@ const BiosModeTable* FindBiosModeTable(std::uint8_t mode)
 {
 	switch (mode) {
 	case 0x03:
-		return &kText80x25;
+		return &Text80x25;
 	case 0x13:
-		return &kGraphics320x200;
+		return &Graphics320x200;
 	default:
 		return nullptr;
 	}

@@ -15,15 +15,15 @@ std::array<std::uint8_t, 3> EgaColour(int i)
 
 // The text colours 0-15 as the mode 03h attribute palette maps them into
 // the EGA set (brown is entry 14h).
-constexpr std::array<int, 16> kTextColourEntries = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                                    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+constexpr std::array<int, 16> TextColourEntries = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                   0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
-constexpr std::array<std::uint8_t, 16> kGreys = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
-                                                 0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
+constexpr std::array<std::uint8_t, 16> Greys = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
+                                                0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
 
 // Per block of 24 hues, the ramp from its lowest (r0) to its highest (r4)
 // component value. Blocks go by intensity, then saturation.
-constexpr std::array<std::array<std::uint8_t, 5>, 9> kRamps = {{
+constexpr std::array<std::array<std::uint8_t, 5>, 9> Ramps = {{
     {0x00, 0x10, 0x1F, 0x2F, 0x3F},
     {0x1F, 0x27, 0x2F, 0x37, 0x3F},
     {0x2D, 0x31, 0x36, 0x3A, 0x3F},
@@ -50,13 +50,13 @@ DacTable DefaultPalette256()
 {
 	DacTable table{};
 	for (std::size_t i = 0; i < 16; ++i) {
-		table[i] = EgaColour(kTextColourEntries[i]);
-		table[16 + i] = {kGreys[i], kGreys[i], kGreys[i]};
+		table[i] = EgaColour(TextColourEntries[i]);
+		table[16 + i] = {Greys[i], Greys[i], Greys[i]};
 	}
 	// The hue circle runs blue, magenta, red, yellow, green, cyan; within
 	// each sixth one component climbs or falls along the ramp.
-	for (std::size_t b = 0; b < kRamps.size(); ++b) {
-		const auto& r = kRamps[b];
+	for (std::size_t b = 0; b < Ramps.size(); ++b) {
+		const auto& r = Ramps[b];
 		const std::uint8_t lo = r[0];
 		const std::uint8_t hi = r[4];
 		for (int h = 0; h < 24; ++h) {

@@ -371,7 +371,7 @@ void Vga::Retime()
 	timing_ = next;
 	status_until_ = -1;
 	if (!timing_.running) {
-		next_retrace_time_ = kNever;
+		next_retrace_time_ = Never;
 		return;
 	}
 	// The counters keep their place; one beyond the new totals ends its
@@ -396,7 +396,7 @@ void Vga::Retime()
 void Vga::ScheduleRetrace(std::int64_t current, bool allow_now)
 {
 	if (!timing_.HasRetrace()) {
-		next_retrace_time_ = kNever;
+		next_retrace_time_ = Never;
 		return;
 	}
 	// From the raster's dot at the retime: a faster clock may already count
@@ -480,7 +480,7 @@ EmuTime Vga::NextRetraceEdge() const
 {
 	// Without a retrace, or with one as long as the frame, the bit holds.
 	if (!timing_.HasRetrace() || timing_.retrace_lines >= timing_.lines) {
-		return kNever;
+		return Never;
 	}
 	const std::int64_t frame = timing_.DotsPerFrame();
 	const std::int64_t per_line = timing_.DotsPerLine();

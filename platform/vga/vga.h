@@ -54,7 +54,7 @@ public:
 	// on the attribute flip-flop.
 	std::uint8_t InputStatus1() const;
 	// The next instant after now at which Input Status 1 bit 3 (vertical
-	// retrace) changes, or kNever when it holds for good under the present
+	// retrace) changes, or Never when it holds for good under the present
 	// timing; lets a polling loop skip ahead, or know it waits in vain.
 	EmuTime NextRetraceEdge() const;
 
@@ -110,7 +110,7 @@ private:
 	EmuTime epoch_time_ = 0;
 	std::int64_t epoch_dot_ = 0;
 	std::int64_t next_retrace_dot_ = 0;
-	EmuTime next_retrace_time_ = kNever;
+	EmuTime next_retrace_time_ = Never;
 	// Dot of the last retrace start that formed a frame, or -1: a timing
 	// write later in that dot must not form the frame again.
 	std::int64_t last_retrace_dot_ = -1;

@@ -4,7 +4,7 @@ namespace platform {
 namespace {
 
 // Plane 2 offsets of the eight character maps SR03 can select.
-constexpr std::array<std::uint16_t, 8> kMapOffset = {0x0000, 0x4000, 0x8000, 0xC000, 0x2000, 0x6000, 0xA000, 0xE000};
+constexpr std::array<std::uint16_t, 8> MapOffset = {0x0000, 0x4000, 0x8000, 0xC000, 0x2000, 0x6000, 0xA000, 0xE000};
 
 // Blink rates: the cursor at 1/16 of the frame rate, blinking characters
 // at 1/32, each half of the period on.
@@ -41,8 +41,8 @@ void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::ve
 		colours[static_cast<std::size_t>(i)] = {DacTo8Bit(entry[0]), DacTo8Bit(entry[1]), DacTo8Bit(entry[2])};
 	}
 	const std::uint8_t sr03 = regs.sr[vga::SequencerCharacterMapSelect];
-	const std::uint16_t map_a = kMapOffset[static_cast<std::size_t>((sr03 >> 3 & 0x04) | (sr03 >> 2 & 0x03))];
-	const std::uint16_t map_b = kMapOffset[static_cast<std::size_t>((sr03 >> 2 & 0x04) | (sr03 & 0x03))];
+	const std::uint16_t map_a = MapOffset[static_cast<std::size_t>((sr03 >> 3 & 0x04) | (sr03 >> 2 & 0x03))];
+	const std::uint16_t map_b = MapOffset[static_cast<std::size_t>((sr03 >> 2 & 0x04) | (sr03 & 0x03))];
 	const bool blink_enabled = (mode_control & 0x08) != 0;
 	const bool line_graphics = (mode_control & 0x04) != 0;
 	const int dots = regs.DotsPerCharacter();

@@ -8,12 +8,12 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kTextBuffer = 0xB8000;
-constexpr std::uint32_t kTextBufferBytes = 0x8000;
-constexpr std::uint32_t kGraphicsWindow = 0xA0000;
-constexpr std::uint32_t kGraphicsWindowBytes = 0x10000;
-constexpr int kFontBytesPerCharacter = 32;
-constexpr int kFontLines = 16;
+constexpr std::uint32_t TextBuffer = 0xB8000;
+constexpr std::uint32_t TextBufferBytes = 0x8000;
+constexpr std::uint32_t GraphicsWindow = 0xA0000;
+constexpr std::uint32_t GraphicsWindowBytes = 0x10000;
+constexpr int FontBytesPerCharacter = 32;
+constexpr int FontLines = 16;
 
 } // namespace
 
@@ -120,14 +120,14 @@ void VideoBios::ClearMemory(std::uint8_t mode)
 	Vga& vga = pc_.vga();
 	if (mode == 0x13) {
 		// The processor window through chain-4: a quarter of each plane.
-		for (std::uint32_t offset = 0; offset < kGraphicsWindowBytes; ++offset) {
-			vga.WriteMemory(kGraphicsWindow + offset, 0x00);
+		for (std::uint32_t offset = 0; offset < GraphicsWindowBytes; ++offset) {
+			vga.WriteMemory(GraphicsWindow + offset, 0x00);
 		}
 		return;
 	}
-	for (std::uint32_t offset = 0; offset < kTextBufferBytes; offset += 2) {
-		vga.WriteMemory(kTextBuffer + offset, ' ');
-		vga.WriteMemory(kTextBuffer + offset + 1, kTextAttribute);
+	for (std::uint32_t offset = 0; offset < TextBufferBytes; offset += 2) {
+		vga.WriteMemory(TextBuffer + offset, ' ');
+		vga.WriteMemory(TextBuffer + offset + 1, TextAttribute);
 	}
 }
 
@@ -143,9 +143,9 @@ void VideoBios::LoadFont()
 	Vga& vga = pc_.vga();
 	const auto& font = TextFont8x16();
 	for (std::uint32_t c = 0; c < 256; ++c) {
-		for (std::uint32_t line = 0; line < kFontBytesPerCharacter; ++line) {
-			const std::uint8_t bits = line < kFontLines ? font[c * kFontLines + line] : 0;
-			vga.WriteMemory(kGraphicsWindow + c * kFontBytesPerCharacter + line, bits);
+		for (std::uint32_t line = 0; line < FontBytesPerCharacter; ++line) {
+			const std::uint8_t bits = line < FontLines ? font[c * FontLines + line] : 0;
+			vga.WriteMemory(GraphicsWindow + c * FontBytesPerCharacter + line, bits);
 		}
 	}
 	const BiosModeTable& text = *FindBiosModeTable(0x03);
@@ -193,10 +193,10 @@ void VideoBios::Teletype(std::uint8_t character)
 	default:
 		if (mode_ == 0x03) {
 			// The character only: the cell keeps its colour.
-			const auto cell = static_cast<std::uint32_t>((cursor_row_ * kTextColumns + cursor_column_) * 2);
-			pc_.vga().WriteMemory(kTextBuffer + cell, character);
+			const auto cell = static_cast<std::uint32_t>((cursor_row_ * TextColumns + cursor_column_) * 2);
+			pc_.vga().WriteMemory(TextBuffer + cell, character);
 		}
-		if (++cursor_column_ == kTextColumns) {
+		if (++cursor_column_ == TextColumns) {
 			cursor_column_ = 0;
 			NewLine();
 		}
@@ -207,7 +207,7 @@ void VideoBios::Teletype(std::uint8_t character)
 
 void VideoBios::NewLine()
 {
-	if (cursor_row_ + 1 < kTextRows) {
+	if (cursor_row_ + 1 < TextRows) {
 		++cursor_row_;
 		return;
 	}
@@ -216,14 +216,14 @@ void VideoBios::NewLine()
 	}
 	// Scroll the page up one line and blank the bottom line.
 	Vga& vga = pc_.vga();
-	constexpr std::uint32_t kRowBytes = kTextColumns * 2;
-	constexpr std::uint32_t kPageBytes = kRowBytes * kTextRows;
-	for (std::uint32_t offset = kRowBytes; offset < kPageBytes; ++offset) {
-		vga.WriteMemory(kTextBuffer + offset - kRowBytes, vga.ReadMemory(kTextBuffer + offset));
+	constexpr std::uint32_t RowBytes = TextColumns * 2;
+	constexpr std::uint32_t PageBytes = RowBytes * TextRows;
+	for (std::uint32_t offset = RowBytes; offset < PageBytes; ++offset) {
+		vga.WriteMemory(TextBuffer + offset - RowBytes, vga.ReadMemory(TextBuffer + offset));
 	}
-	for (std::uint32_t offset = kPageBytes - kRowBytes; offset < kPageBytes; offset += 2) {
-		vga.WriteMemory(kTextBuffer + offset, ' ');
-		vga.WriteMemory(kTextBuffer + offset + 1, kTextAttribute);
+	for (std::uint32_t offset = PageBytes - RowBytes; offset < PageBytes; offset += 2) {
+		vga.WriteMemory(TextBuffer + offset, ' ');
+		vga.WriteMemory(TextBuffer + offset + 1, TextAttribute);
 	}
 }
 
@@ -232,7 +232,7 @@ void VideoBios::UpdateCursor()
 	if (mode_ != 0x03) {
 		return;
 	}
-	const auto location = static_cast<std::uint16_t>(cursor_row_ * kTextColumns + cursor_column_);
+	const auto location = static_cast<std::uint16_t>(cursor_row_ * TextColumns + cursor_column_);
 	WriteCrtc(vga::CrtcCursorLocationHigh, static_cast<std::uint8_t>(location >> 8));
 	WriteCrtc(vga::CrtcCursorLocationLow, static_cast<std::uint8_t>(location));
 }

@@ -11,9 +11,9 @@ struct BiosModeTable;
 // VGA through its ports and memory like a real BIOS does.
 class VideoBios {
 public:
-	static constexpr int kTextColumns = 80;
-	static constexpr int kTextRows = 25;
-	static constexpr std::uint8_t kTextAttribute = 0x07; // light grey on black
+	static constexpr int TextColumns = 80;
+	static constexpr int TextRows = 25;
+	static constexpr std::uint8_t TextAttribute = 0x07; // light grey on black
 
 	explicit VideoBios(Pc& pc);
 

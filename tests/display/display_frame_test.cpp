@@ -31,7 +31,7 @@ struct ModeCase {
 	int pitch; // bytes from one row to the next in each plane
 };
 
-const ModeCase kModes[] = {
+const ModeCase Modes[] = {
     {"360x480", [](platform::Pc&, Display& display) { display.SetMode360x480(); }, 360, 480, 90},
     {"unchained 400",
      [](platform::Pc& pc, Display& display) {
@@ -111,7 +111,7 @@ void ExpectPicture(platform::Pc& pc, const platform::Frame& frame, const ModeCas
 
 TEST(DisplayPicture, PlottedPixelsAppearWhereTheyBelongInEachMode)
 {
-	for (const ModeCase& mode : kModes) {
+	for (const ModeCase& mode : Modes) {
 		SCOPED_TRACE(mode.name);
 		platform::Pc pc;
 		Display display(pc);
@@ -130,7 +130,7 @@ TEST(DisplayPicture, PlottedPixelsAppearWhereTheyBelongInEachMode)
 // the CRTC and both must be latched.
 TEST(DisplayPicture, DisplayStartMovesThePictureByBothBytes)
 {
-	for (const ModeCase& mode : kModes) {
+	for (const ModeCase& mode : Modes) {
 		for (const std::uint16_t start : {std::uint16_t{32080}, std::uint16_t{0x00B4}, std::uint16_t{0x7F5A}}) {
 			SCOPED_TRACE(std::string(mode.name) + ", start " + std::to_string(start));
 			platform::Pc pc;

@@ -111,7 +111,7 @@ TEST_F(DisplayTest, RetraceWaitsReturnAtTheEdgesOfTheRetrace)
 	const EmuTime start = pc_.Now();
 	display_.WaitRetraceEnd();
 	EXPECT_FALSE(pc_.In8(InputStatus1Port) & VerticalRetraceBit);
-	EXPECT_LT(pc_.Now() - start, platform::kPicosPerMilli / 10);
+	EXPECT_LT(pc_.Now() - start, platform::PicosPerMilli / 10);
 	// Called during the display, it takes at most a frame and the retrace.
 	const EmuTime display_start = pc_.Now();
 	display_.WaitRetraceEnd();

@@ -37,11 +37,11 @@ TEST(ShowMusic, StartsAtTheFirstTitleHold)
 	// after it: a voice selected at the fifth interrupt after the first tick.
 	const auto& log = ports.accesses;
 	const auto divisor = std::find_if(log.begin(), log.end(), [](const platform::PortAccess& a) {
-		return a.op == platform::PortOp::kWrite && a.port == 0x40 && a.value == 0x04;
+		return a.op == platform::PortOp::Write && a.port == 0x40 && a.value == 0x04;
 	});
 	ASSERT_NE(divisor, log.end());
 	const auto music = std::find_if(divisor, log.end(), [](const platform::PortAccess& a) {
-		return a.op == platform::PortOp::kWrite && a.port == 0x322;
+		return a.op == platform::PortOp::Write && a.port == 0x322;
 	});
 	ASSERT_NE(music, log.end()) << "the music never started";
 	ASSERT_FALSE(machine.flag_setting_calls.empty());

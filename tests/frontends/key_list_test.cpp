@@ -28,8 +28,8 @@ TEST(KeyListTest, ParsesGoodLists)
 	const std::vector<GoodCase> cases = {
 	    {"y@0", {{0x15, false, 0, 0.1}}},
 	    {"", {}},
-	    {"n@1.5,esc@20/2", {{0x31, false, 1.5, 0.1}, {scan::kEscape, false, 20, 2}}},
-	    {"enter@3,space@4.25/0.5", {{scan::kEnter, false, 3, 0.1}, {scan::kSpace, false, 4.25, 0.5}}},
+	    {"n@1.5,esc@20/2", {{0x31, false, 1.5, 0.1}, {scan::Escape, false, 20, 2}}},
+	    {"enter@3,space@4.25/0.5", {{scan::Enter, false, 3, 0.1}, {scan::Space, false, 4.25, 0.5}}},
 	    {"Y@2", {{0x15, true, 2, 0.1}}},
 	    // The separators themselves are keys too.
 	    {",@1,@@2,/@3/1", {{0x33, false, 1, 0.1}, {0x03, true, 2, 0.1}, {0x35, false, 3, 1}}},

@@ -44,13 +44,13 @@ TEST(EventLogTest, WritesEachEventAsAJsonLine)
 	std::ostringstream out;
 	EventLog log(out);
 	log.OnModeSet(0, 0x13);
-	log.OnPrint(kPicosPerSecond / 2, "say \"hi\"\\\r\n\x01 \xC2\xB7-=>");
-	log.OnOpen(kPicosPerMilli, "QOLM\xC2\xA0!.001", true);
-	log.OnOpen(kPicosPerMilli, "NONE", false);
-	log.OnKeyRead(3 * kPicosPerSecond, 0x15, 'y');
-	log.OnTimerDivisor(kPicosPerMicro, 11932);
+	log.OnPrint(PicosPerSecond / 2, "say \"hi\"\\\r\n\x01 \xC2\xB7-=>");
+	log.OnOpen(PicosPerMilli, "QOLM\xC2\xA0!.001", true);
+	log.OnOpen(PicosPerMilli, "NONE", false);
+	log.OnKeyRead(3 * PicosPerSecond, 0x15, 'y');
+	log.OnTimerDivisor(PicosPerMicro, 11932);
 	log.OnVectorChange(0, 8);
-	log.OnExit(12 * kPicosPerSecond + 1000, 0);
+	log.OnExit(12 * PicosPerSecond + 1000, 0);
 	EXPECT_EQ(out.str(),
 	          "{\"t\":0.000000000,\"event\":\"mode\",\"mode\":19}\n"
 	          "{\"t\":0.500000000,\"event\":\"print\",\"text\":\"say \\\"hi\\\"\\\\\\r\\n\\u0001 \xC2\xB7-=>\"}\n"

@@ -36,7 +36,7 @@ std::string ReadText(const fs::path& path)
 	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::string kData = std::string(" --data ") + QOLM_DATA_DIR;
+const std::string Data = std::string(" --data ") + QOLM_DATA_DIR;
 
 TEST(RecordProcessTest, UsageErrorsExitWith2AndSayWhat)
 {
@@ -61,7 +61,7 @@ TEST(RecordProcessTest, UsageErrorsExitWith2AndSayWhat)
 
 TEST(RecordProcessTest, AKeyThatNeverComesStopsWithCode3)
 {
-	const Result result = RunProgram("qolm-record --keys ''" + kData);
+	const Result result = RunProgram("qolm-record --keys ''" + Data);
 	EXPECT_EQ(result.code, 3);
 	EXPECT_NE(result.err.find("waits for a key"), std::string::npos) << result.err;
 }
@@ -73,7 +73,7 @@ TEST(RecordProcessTest, StopsAtUntilWithCode0AndCompleteLogs)
 	fs::create_directories(dir);
 	// Waiting at the question until the limit: the text screen's frames.
 	const Result result =
-	    RunProgram("qolm-record --keys n@5 --until 0.5" + kData + " --frame-log " + (dir / "f").string() +
+	    RunProgram("qolm-record --keys n@5 --until 0.5" + Data + " --frame-log " + (dir / "f").string() +
 	               " --event-log " + (dir / "e").string() + " --port-log " + (dir / "p").string() + " --png " +
 	               (dir / "png").string() + " --png-at 0.25 --audio " + (dir / "a.wav").string());
 	EXPECT_EQ(result.code, 0) << result.err;

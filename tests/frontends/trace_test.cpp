@@ -36,18 +36,18 @@ TEST(TraceParserTest, ParsesEveryOperation)
 		std::array<std::uint32_t, 4> args;
 	};
 	const std::vector<Want> want = {
-	    {TraceOpKind::kOut8, 2, {0x3C4, 0x0F}},
-	    {TraceOpKind::kOut16, 4, {0x3D4, 0x2C11}},
-	    {TraceOpKind::kIn8, 5, {0x3DA}},
-	    {TraceOpKind::kStore8, 6, {0xFFFF, 0xFF}},
-	    {TraceOpKind::kStore16, 7, {0x10, 0x1234}},
-	    {TraceOpKind::kStore32, 8, {0x20, 0xDEADBEEF}},
-	    {TraceOpKind::kFill, 9, {0, 0x10000, 7}},
-	    {TraceOpKind::kMode, 10, {0x13}},
-	    {TraceOpKind::kDac, 11, {1, 0x3F, 0x20, 0}},
-	    {TraceOpKind::kRetrace, 12, {2}},
-	    {TraceOpKind::kWait, 13, {0x1F4}},
-	    {TraceOpKind::kPng, 14, {}},
+	    {TraceOpKind::Out8, 2, {0x3C4, 0x0F}},
+	    {TraceOpKind::Out16, 4, {0x3D4, 0x2C11}},
+	    {TraceOpKind::In8, 5, {0x3DA}},
+	    {TraceOpKind::Store8, 6, {0xFFFF, 0xFF}},
+	    {TraceOpKind::Store16, 7, {0x10, 0x1234}},
+	    {TraceOpKind::Store32, 8, {0x20, 0xDEADBEEF}},
+	    {TraceOpKind::Fill, 9, {0, 0x10000, 7}},
+	    {TraceOpKind::Mode, 10, {0x13}},
+	    {TraceOpKind::Dac, 11, {1, 0x3F, 0x20, 0}},
+	    {TraceOpKind::Retrace, 12, {2}},
+	    {TraceOpKind::Wait, 13, {0x1F4}},
+	    {TraceOpKind::Png, 14, {}},
 	};
 	ASSERT_EQ(ops.size(), want.size());
 	for (std::size_t i = 0; i < ops.size(); ++i) {

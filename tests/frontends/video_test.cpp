@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRecord = std::string(QOLM_BIN_DIR) + "/qolm-record --data " + QOLM_DATA_DIR;
+const std::string Record = std::string(QOLM_BIN_DIR) + "/qolm-record --data " + QOLM_DATA_DIR;
 
 // Standard output of a shell command; the test fails when it does.
 std::string Capture(const std::string& command)
@@ -128,8 +128,8 @@ TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSou
 	fs::remove_all(dir);
 	fs::create_directories(dir);
 	const fs::path video = dir / "show.mp4";
-	constexpr double kUntil = 14;
-	const std::string command = kRecord + " --keys y@0.5 --until 14 --frame-log " + (dir / "frames").string() +
+	constexpr double Until = 14;
+	const std::string command = Record + " --keys y@0.5 --until 14 --frame-log " + (dir / "frames").string() +
 	                            " --png " + (dir / "png").string() + " --png-at 0.25,3,13.9 --video " + video.string();
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 	EXPECT_FALSE(fs::exists(video.string() + ".part"));
@@ -147,9 +147,9 @@ TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSou
 	// Both streams end at the stretch's end: pictures from the first frame,
 	// sound from the start.
 	EXPECT_NEAR(std::stod(pictures.at("start_time")), log[0].t, 1.0 / 90000);
-	EXPECT_NEAR(std::stod(pictures.at("start_time")) + std::stod(pictures.at("duration")), kUntil, 1.0 / 90000);
+	EXPECT_NEAR(std::stod(pictures.at("start_time")) + std::stod(pictures.at("duration")), Until, 1.0 / 90000);
 	EXPECT_NEAR(std::stod(sound.at("start_time")), 0.0, 1.0 / 48000);
-	EXPECT_NEAR(std::stod(sound.at("duration")), kUntil, 1.0 / 48000);
+	EXPECT_NEAR(std::stod(sound.at("duration")), Until, 1.0 / 48000);
 
 	// One picture per logged frame, each at the frame's own instant.
 	std::vector<double> pts;
@@ -215,7 +215,7 @@ TEST(VideoRecordingTest, TheSameStretchGivesTheSameBytes)
 	const fs::path first = test_support::TempPath("first.mp4");
 	const fs::path second = test_support::TempPath("second.mp4");
 	for (const fs::path& video : {first, second}) {
-		const std::string command = kRecord + " --keys y@0.3 --until 0.6 --video " + video.string();
+		const std::string command = Record + " --keys y@0.3 --until 0.6 --video " + video.string();
 		ASSERT_EQ(std::system(command.c_str()), 0) << command;
 	}
 	std::ifstream a(first, std::ios::binary);
@@ -232,7 +232,7 @@ TEST(VideoRecordingTest, AnUnwritableOutputSaysSoInOneLineAndLeavesNoFile)
 	std::ofstream(not_a_folder) << "x";
 	const fs::path video = not_a_folder / "show.mp4";
 	const fs::path err = test_support::TempPath("stderr.txt");
-	const std::string command = kRecord + " --until 0.2 --video " + video.string() + " 2>" + err.string();
+	const std::string command = Record + " --until 0.2 --video " + video.string() + " 2>" + err.string();
 	const int status = std::system(command.c_str());
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -8,7 +8,7 @@ namespace fuzz {
 namespace {
 
 // The ports of the emulated devices, and a few nobody claims.
-constexpr std::array<std::uint16_t, 40> kPorts = {
+constexpr std::array<std::uint16_t, 40> Ports = {
     0x020, 0x021, 0x040, 0x043, 0x060, 0x3C0, 0x3C1, 0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9,
     0x3CE, 0x3CF, 0x3D4, 0x3D5, 0x3DA, 0x3CC, 0x220, 0x226, 0x228, 0x229, 0x22B, 0x322, 0x323, 0x324,
     0x325, 0x327, 0x322, 0x323, 0x324, 0x325, 0x3D4, 0x3D5, 0x3C4, 0x3C5, 0x300, 0x3B4,
@@ -66,7 +66,7 @@ HardwareProgramResult RunHardwareProgram(const std::uint8_t* data, std::size_t s
 	std::array<std::uint8_t, 768> palette{};
 	while (in.More()) {
 		const std::uint8_t op = in.Byte();
-		const std::uint16_t port = kPorts[in.Byte() % kPorts.size()];
+		const std::uint16_t port = Ports[in.Byte() % Ports.size()];
 		switch (op % 10) {
 		case 0:
 		case 1:
@@ -91,7 +91,7 @@ HardwareProgramResult RunHardwareProgram(const std::uint8_t* data, std::size_t s
 			pc.BiosSetMode(in.Byte() & 1 ? 0x13 : 0x03);
 			break;
 		case 7:
-			pc.AdvanceBy(static_cast<platform::EmuTime>(in.Word()) * platform::kPicosPerMicro);
+			pc.AdvanceBy(static_cast<platform::EmuTime>(in.Word()) * platform::PicosPerMicro);
 			break;
 		case 8: {
 			for (std::uint8_t& c : palette) {
@@ -105,7 +105,7 @@ HardwareProgramResult RunHardwareProgram(const std::uint8_t* data, std::size_t s
 			break;
 		}
 	}
-	pc.AdvanceBy(50 * platform::kPicosPerMilli);
+	pc.AdvanceBy(50 * platform::PicosPerMilli);
 	pc.gf1().FlushAudio();
 	output.result.end_time = pc.Now();
 	return output.result;

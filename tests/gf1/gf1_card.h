@@ -164,7 +164,7 @@ public:
 		gf1.RenderUpTo(pc_.Now());
 		const std::uint64_t target = gf1.FramesProduced() + static_cast<std::uint64_t>(n);
 		while (gf1.FramesProduced() < target) {
-			pc_.AdvanceTo(pc_.Now() + platform::kPicosPerMicro);
+			pc_.AdvanceTo(pc_.Now() + platform::PicosPerMicro);
 			gf1.RenderUpTo(pc_.Now());
 		}
 	}

@@ -9,9 +9,9 @@
 namespace gf1_test {
 namespace {
 
-using platform::kPicosPerMilli;
+using platform::PicosPerMilli;
 
-constexpr std::uint32_t kLevel = 0x20000;
+constexpr std::uint32_t Level = 0x20000;
 
 // A voice looping over bytes that all hold +64, so each side plays a
 // constant level; returns the last frame's (left, right).
@@ -20,10 +20,10 @@ std::pair<int, int> ConstantLevel(std::uint16_t volume, std::uint8_t pan)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
-	card.Upload(kLevel, std::vector<std::int8_t>(17, 64));
-	card.Play(0, {.start = kLevel, .end = kLevel + 16, .current = kLevel, .volume = volume, .pan = pan});
+	card.Upload(Level, std::vector<std::int8_t>(17, 64));
+	card.Play(0, {.start = Level, .end = Level + 16, .current = Level, .volume = volume, .pan = pan});
 	card.StartCapture();
-	card.RunFor(1 * kPicosPerMilli);
+	card.RunFor(1 * PicosPerMilli);
 	const auto& s = card.capture.samples;
 	return {s[s.size() - 2], s[s.size() - 1]};
 }
@@ -72,16 +72,16 @@ TEST(Gf1Mixer, VoicesSumAndSaturate)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
-	card.Upload(kLevel, std::vector<std::int8_t>(17, 127));
-	card.Upload(kLevel + 0x100, std::vector<std::int8_t>(17, -128));
+	card.Upload(Level, std::vector<std::int8_t>(17, 127));
+	card.Upload(Level + 0x100, std::vector<std::int8_t>(17, -128));
 	// Two voices at full volume: 2 x 32448 clips to 32767.
-	card.Play(0, {.start = kLevel, .end = kLevel + 16, .current = kLevel, .pan = 0});
-	card.Play(1, {.start = kLevel, .end = kLevel + 16, .current = kLevel, .pan = 0});
+	card.Play(0, {.start = Level, .end = Level + 16, .current = Level, .pan = 0});
+	card.Play(1, {.start = Level, .end = Level + 16, .current = Level, .pan = 0});
 	// Two negative ones on the right: clip at -32768.
-	card.Play(2, {.start = kLevel + 0x100, .end = kLevel + 0x110, .current = kLevel + 0x100, .pan = 15});
-	card.Play(3, {.start = kLevel + 0x100, .end = kLevel + 0x110, .current = kLevel + 0x100, .pan = 15});
+	card.Play(2, {.start = Level + 0x100, .end = Level + 0x110, .current = Level + 0x100, .pan = 15});
+	card.Play(3, {.start = Level + 0x100, .end = Level + 0x110, .current = Level + 0x100, .pan = 15});
 	card.StartCapture();
-	card.RunFor(1 * kPicosPerMilli);
+	card.RunFor(1 * PicosPerMilli);
 	EXPECT_EQ(card.capture.Left().back(), 32767);
 	EXPECT_EQ(card.capture.Right().back(), -32768);
 
@@ -91,7 +91,7 @@ TEST(Gf1Mixer, VoicesSumAndSaturate)
 	card.Select(3);
 	card.Write8(0x0C, 0);
 	card.StartCapture();
-	card.RunFor(1 * kPicosPerMilli);
+	card.RunFor(1 * PicosPerMilli);
 	EXPECT_EQ(card.capture.Left().back(), -256);
 	EXPECT_EQ(card.capture.Right().back(), -256);
 }
@@ -101,11 +101,11 @@ TEST(Gf1Mixer, OutputNeedsLineOutDacAndRun)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
-	card.Upload(kLevel, std::vector<std::int8_t>(17, 64));
-	card.Play(0, {.start = kLevel, .end = kLevel + 16, .current = kLevel, .pan = 0});
+	card.Upload(Level, std::vector<std::int8_t>(17, 64));
+	card.Play(0, {.start = Level, .end = Level + 16, .current = Level, .pan = 0});
 	auto last_left = [&] {
 		card.StartCapture();
-		card.RunFor(1 * kPicosPerMilli);
+		card.RunFor(1 * PicosPerMilli);
 		return card.capture.Left().back();
 	};
 	EXPECT_EQ(last_left(), 16352);
@@ -126,15 +126,15 @@ TEST(Gf1Mixer, IdleVoicesStillSoundTheirHeldSample)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
-	card.Upload(kLevel, std::vector<std::int8_t>(17, 64));
-	card.Play(0, {.start = kLevel, .end = kLevel + 16, .current = kLevel, .volume = 0xF000, .pan = 0, .mode = 0x03});
+	card.Upload(Level, std::vector<std::int8_t>(17, 64));
+	card.Play(0, {.start = Level, .end = Level + 16, .current = Level, .volume = 0xF000, .pan = 0, .mode = 0x03});
 	card.StartCapture();
-	card.RunFor(1 * kPicosPerMilli);
+	card.RunFor(1 * PicosPerMilli);
 	EXPECT_EQ(card.capture.Left().back(), 8192);
 	card.Select(0);
 	card.Write16(0x09, 0x0000);
 	card.StartCapture();
-	card.RunFor(1 * kPicosPerMilli);
+	card.RunFor(1 * PicosPerMilli);
 	EXPECT_EQ(card.capture.Left().back(), 0);
 }
 
@@ -161,20 +161,20 @@ Capture RenderProgram()
 	              .volume = 0xC000,
 	              .pan = 12,
 	              .mode = 0x00});
-	card.RunFor(20 * kPicosPerMilli);
+	card.RunFor(20 * PicosPerMilli);
 	card.Select(0);
 	card.Write16(0x01, 0x0300);
 	card.Write8(0x07, 0x4E);
 	card.Write8(0x08, 0xD5);
 	card.Write8(0x06, 0x3F);
 	card.Write8(0x0D, 0x40);
-	card.RunFor(7 * kPicosPerMilli);
+	card.RunFor(7 * PicosPerMilli);
 	card.Write8(0x0E, 0xCD); // 14 voices
 	card.Write8(0x0D, 0x00);
 	card.Select(1);
 	card.SetLocation(0x0A, 0x40010);
 	card.Write8(0x00, 0x08);
-	card.RunFor(30 * kPicosPerMilli);
+	card.RunFor(30 * PicosPerMilli);
 	return card.capture;
 }
 

@@ -153,7 +153,7 @@ TEST(Gf1Registers, HeldInResetNothingMoves)
 	card.Play(0, {.start = 0x1000, .end = 0x9000, .current = 0x1000});
 	card.Write8(0x4C, 0x00);
 	card.StartCapture();
-	card.RunFor(2 * platform::kPicosPerMilli);
+	card.RunFor(2 * platform::PicosPerMilli);
 	EXPECT_EQ(card.ReadLocation(), 0x1000u << 9);
 	ASSERT_FALSE(card.capture.samples.empty());
 	EXPECT_EQ(std::count(card.capture.samples.begin(), card.capture.samples.end(), 0),
@@ -179,7 +179,7 @@ TEST(Gf1Registers, ActiveVoicesSetTheRate)
 	card.Write8(0x4C, 0x01);
 	card.Write8(0x0E, 0xD3);
 	const std::uint64_t before = pc.gf1().FramesProduced();
-	card.RunFor(platform::kPicosPerSecond);
+	card.RunFor(platform::PicosPerSecond);
 	EXPECT_NEAR(static_cast<double>(pc.gf1().FramesProduced() - before), 30870.0, 1.0);
 }
 

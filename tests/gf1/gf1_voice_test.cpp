@@ -12,10 +12,10 @@
 namespace gf1_test {
 namespace {
 
-using platform::kPicosPerMilli;
+using platform::PicosPerMilli;
 
-constexpr std::uint32_t kWave = 0x10000;
-constexpr int kCycle = 64;
+constexpr std::uint32_t Wave = 0x10000;
+constexpr int Cycle = 64;
 
 struct PitchCase {
 	int voices;
@@ -35,10 +35,10 @@ TEST_P(PitchTest, LoopedCyclePlaysAtOutputRateTimesStep)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init(c.voices);
-	card.Upload(kWave, SineCycle(kCycle, 100));
-	card.Play(0, {.start = kWave, .end = kWave + kCycle, .current = kWave, .frequency = c.frequency});
+	card.Upload(Wave, SineCycle(Cycle, 100));
+	card.Play(0, {.start = Wave, .end = Wave + Cycle, .current = Wave, .frequency = c.frequency});
 	card.StartCapture();
-	card.RunFor(500 * kPicosPerMilli);
+	card.RunFor(500 * PicosPerMilli);
 
 	const double rate = 617400.0 / c.voices;
 	ASSERT_FALSE(card.capture.blocks.empty());
@@ -46,7 +46,7 @@ TEST_P(PitchTest, LoopedCyclePlaysAtOutputRateTimesStep)
 	// Half a second of output at the chip's rate.
 	EXPECT_NEAR(static_cast<double>(card.capture.samples.size() / 2), rate / 2, 1.0);
 	// Bit 0 of the frequency control is dropped: the step is FC[15:1] / 512.
-	const double expected = rate * (c.frequency >> 1) / 512.0 / kCycle;
+	const double expected = rate * (c.frequency >> 1) / 512.0 / Cycle;
 	EXPECT_NEAR(CrossingFrequency(card.capture.Left(), rate), expected, expected * 2e-4)
 	    << c.voices << " voices, FC " << c.frequency;
 }
@@ -68,10 +68,10 @@ TEST(Gf1Voice, InterpolatesLinearlyBetweenNeighbouringSamples)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
-	card.Upload(kWave, {0, 64, 0});
+	card.Upload(Wave, {0, 64, 0});
 	card.StartCapture();
-	card.Play(0, {.start = kWave, .end = kWave + 2, .current = kWave, .frequency = 0x0100});
-	card.RunFor(1 * kPicosPerMilli);
+	card.Play(0, {.start = Wave, .end = Wave + 2, .current = Wave, .frequency = 0x0100});
+	card.RunFor(1 * PicosPerMilli);
 	const std::vector<int> left = card.capture.Left();
 	const int quarters[] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1};
 	ASSERT_GE(left.size(), std::size(quarters));
@@ -90,20 +90,20 @@ TEST(Gf1Voice, OneShotStopsAtItsEndAndHoldsItsLastSample)
 		ramp_wave.push_back(static_cast<std::int8_t>(i));
 	}
 	ramp_wave.push_back(99); // repeats the last byte, as the loader stores it
-	card.Upload(kWave, ramp_wave);
-	card.Play(0, {.start = kWave, .end = kWave + 99, .current = kWave, .mode = 0x00});
+	card.Upload(Wave, ramp_wave);
+	card.Play(0, {.start = Wave, .end = Wave + 99, .current = Wave, .mode = 0x00});
 
 	// One sample per frame: the frame that would pass byte 99 stops it.
 	card.RunFrames(99);
 	EXPECT_EQ(card.Read8(0x80) & 0x01, 0);
 	card.RunFrames(1);
 	EXPECT_EQ(card.Read8(0x80) & 0x01, 1);
-	EXPECT_EQ(card.ReadLocation(), (kWave + 99) << 9);
+	EXPECT_EQ(card.ReadLocation(), (Wave + 99) << 9);
 
 	// It stays there, playing its last sample as a constant level.
 	card.StartCapture();
-	card.RunFor(5 * kPicosPerMilli);
-	EXPECT_EQ(card.ReadLocation(), (kWave + 99) << 9);
+	card.RunFor(5 * PicosPerMilli);
+	EXPECT_EQ(card.ReadLocation(), (Wave + 99) << 9);
 	const std::vector<int> left = card.capture.Left();
 	ASSERT_FALSE(left.empty());
 	EXPECT_TRUE(std::all_of(left.begin(), left.end(), [&](int s) { return s == left.back(); }));
@@ -125,7 +125,7 @@ TEST(Gf1Voice, LoopWrapsWithoutDiscontinuity)
 	// A cosine at an uneven step, so the wraps land at every fraction. With
 	// the guard byte the wrap is as smooth as the rest of the wave; without
 	// it the interpolation towards byte `end` (zero) jumps.
-	const std::vector<std::int8_t> wave = SineCycle(kCycle, 120, true, 0.25);
+	const std::vector<std::int8_t> wave = SineCycle(Cycle, 120, true, 0.25);
 	int steepest = 0;
 	for (std::size_t k = 1; k < wave.size(); ++k) {
 		steepest = std::max(steepest, std::abs(wave[k] - wave[k - 1]));
@@ -134,10 +134,10 @@ TEST(Gf1Voice, LoopWrapsWithoutDiscontinuity)
 		platform::Pc pc{test_support::TestPcConfig()};
 		Card card(pc);
 		card.Init();
-		card.Upload(kWave, SineCycle(kCycle, 120, guard, 0.25));
-		card.Play(0, {.start = kWave, .end = kWave + kCycle, .current = kWave, .frequency = 0x0A37});
+		card.Upload(Wave, SineCycle(Cycle, 120, guard, 0.25));
+		card.Play(0, {.start = Wave, .end = Wave + Cycle, .current = Wave, .frequency = 0x0A37});
 		card.StartCapture();
-		card.RunFor(50 * kPicosPerMilli);
+		card.RunFor(50 * PicosPerMilli);
 		return LargestStep(card.capture.Left(), 8);
 	};
 	// At 2.553 samples per frame the interpolated wave moves by at most its
@@ -154,11 +154,11 @@ TEST(Gf1Voice, LoopKeepsTheOvershoot)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
-	card.Play(0, {.start = kWave, .end = kWave + 10, .current = kWave, .frequency = 0x0C00});
+	card.Play(0, {.start = Wave, .end = Wave + 10, .current = Wave, .frequency = 0x0C00});
 	card.RunFrames(4);
-	EXPECT_EQ(card.ReadLocation(), (kWave + 2) << 9);
+	EXPECT_EQ(card.ReadLocation(), (Wave + 2) << 9);
 	card.RunFrames(3);
-	EXPECT_EQ(card.ReadLocation(), (kWave + 1) << 9);
+	EXPECT_EQ(card.ReadLocation(), (Wave + 1) << 9);
 }
 
 TEST(Gf1Voice, CurrentLocationReadsBackExactlyWhilePlaying)
@@ -167,8 +167,8 @@ TEST(Gf1Voice, CurrentLocationReadsBackExactlyWhilePlaying)
 	Card card(pc);
 	card.Init();
 	// 1.5 samples per frame (bit 0 of FC is dropped), from byte 1234h.
-	card.Play(0, {.start = kWave, .end = kWave + 0x8000, .current = kWave + 0x1234, .frequency = 0x0601});
-	const std::uint32_t origin = (kWave + 0x1234) << 9;
+	card.Play(0, {.start = Wave, .end = Wave + 0x8000, .current = Wave + 0x1234, .frequency = 0x0601});
+	const std::uint32_t origin = (Wave + 0x1234) << 9;
 	std::uint32_t played = 0;
 	for (const std::uint32_t frames : {1u, 7u, 100u, 3000u}) {
 		card.RunFrames(frames);
@@ -179,7 +179,7 @@ TEST(Gf1Voice, CurrentLocationReadsBackExactlyWhilePlaying)
 	// The player's own 16-bit form of the position.
 	const std::uint32_t high = card.Read16(0x8A);
 	const std::uint32_t low = card.Read16(0x8B);
-	EXPECT_EQ(((high << 7) | (low >> 9)) & 0xFFFF, ((kWave + 0x1234 + 3108u * 3 / 2) & 0xFFFF));
+	EXPECT_EQ(((high << 7) | (low >> 9)) & 0xFFFF, ((Wave + 0x1234 + 3108u * 3 / 2) & 0xFFFF));
 }
 
 TEST(Gf1Voice, StoppedVoiceStaysPut)
@@ -187,7 +187,7 @@ TEST(Gf1Voice, StoppedVoiceStaysPut)
 	platform::Pc pc{test_support::TestPcConfig()};
 	Card card(pc);
 	card.Init();
-	card.Play(0, {.start = kWave, .end = kWave + 0x1000, .current = kWave});
+	card.Play(0, {.start = Wave, .end = Wave + 0x1000, .current = Wave});
 	card.RunFrames(10);
 	card.Select(0);
 	card.Write8(0x00, 0x03);

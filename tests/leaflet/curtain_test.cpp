@@ -59,7 +59,7 @@ TEST_F(CurtainTest, OpensFromTheMiddleIn102FramesAndLeavesTheWholePageBlack)
 	ASSERT_EQ(vga.size(), 1 + 2 * 102u);
 	EXPECT_EQ(platform::Traffic({vga[0]}).front(), platform::Write(0x3C4, 0x0F02, 16));
 	for (std::size_t i = 1; i < vga.size(); ++i) {
-		EXPECT_EQ(vga[i].op, platform::PortOp::kPoll) << i;
+		EXPECT_EQ(vga[i].op, platform::PortOp::Poll) << i;
 		EXPECT_EQ(vga[i].port, 0x3DA) << i;
 	}
 

@@ -196,7 +196,7 @@ TEST_F(ReaderTest, SetUpWritesItsRegistersInOrder)
 
 	std::vector<platform::PortTraffic> expected = {
 	    Write(0x3C4, 0x0604, 16), Write(0x3C4, 0x0F02, 16), Write(0x3D4, 0x0014, 16),
-	    Write(0x3D4, 0xE317, 16), Write(0x3D4, 0x09),       {0x3D5, 8, platform::PortOp::kRead, 0x41},
+	    Write(0x3D4, 0xE317, 16), Write(0x3D4, 0x09),       {0x3D5, 8, platform::PortOp::Read, 0x41},
 	    Write(0x3D4, 0x4009, 16),
 	};
 	for (int group = 0; group < 16000; ++group) {
@@ -205,8 +205,8 @@ TEST_F(ReaderTest, SetUpWritesItsRegistersInOrder)
 		}
 	}
 	// WaitRetraceEnd: the retrace bit set, then clear.
-	expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x08});
-	expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x00});
+	expected.push_back({0x3DA, 8, platform::PortOp::Poll, 0x08});
+	expected.push_back({0x3DA, 8, platform::PortOp::Poll, 0x00});
 	auto record = [&expected](std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 		expected.push_back(Write(0x3C8, index));
 		expected.push_back(Write(0x3C9, red));
@@ -232,7 +232,7 @@ TEST_F(ReaderTest, SetUpWritesItsRegistersInOrder)
 	std::vector<platform::PortTraffic> traffic = platform::Traffic(ports.To(0x3C0, 0x3DF));
 	EXPECT_EQ(traffic.size(), expected.size());
 	for (std::size_t i = 0; i < std::min(traffic.size(), expected.size()); ++i) {
-		if (expected[i].op == platform::PortOp::kPoll) {
+		if (expected[i].op == platform::PortOp::Poll) {
 			EXPECT_EQ(traffic[i].port, expected[i].port) << i;
 			EXPECT_EQ(traffic[i].op, expected[i].op) << i;
 			EXPECT_EQ(traffic[i].value & 0x08, expected[i].value) << i;
@@ -258,7 +258,7 @@ TEST_F(ReaderTest, ReadsPort60OnceAPassAndWritesTheStartAfterEveryCall)
 	int start_writes = 0;
 	for (const platform::PortAccess& access : ports.accesses) {
 		port60_reads += access.port == 0x60;
-		start_writes += access.port == 0x3D4 && access.op == platform::PortOp::kWrite && access.width == 16 &&
+		start_writes += access.port == 0x3D4 && access.op == platform::PortOp::Write && access.width == 16 &&
 		                (access.value & 0xFF) == 0x0D;
 	}
 	EXPECT_EQ(port60_reads, 82 - 2);

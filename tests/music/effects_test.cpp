@@ -341,7 +341,7 @@ TEST(Effects, TempoTickRates)
 		RunRows(rig, 1);
 		const std::uint64_t rows = rig.player.Position().rowsPlayed;
 		const platform::EmuTime start = rig.pc().Now();
-		rig.pc().AdvanceBy(10 * platform::kPicosPerSecond);
+		rig.pc().AdvanceBy(10 * platform::PicosPerSecond);
 		EXPECT_NEAR(static_cast<double>(rig.player.Position().rowsPlayed - rows) /
 		                platform::ToSeconds(rig.pc().Now() - start),
 		            r.ticks_per_second * 1000.15 / 1000, 0.15);

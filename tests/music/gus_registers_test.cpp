@@ -56,7 +56,7 @@ TEST(GusPorts, GusDelayIsSixReadsOfTheBasePort)
 	GusPorts gus(pc);
 	const platform::EmuTime before = pc.Now();
 	gus.GusDelay();
-	EXPECT_EQ(pc.Now() - before, 6 * platform::kBusCycle);
+	EXPECT_EQ(pc.Now() - before, 6 * platform::BusCycle);
 }
 
 } // namespace

@@ -304,7 +304,7 @@ TEST(ModuleLoader, UploadWritesBothAddressRegistersBeforeEveryByte)
 	rig.player.PlayerInit();
 	rig.player.PlayerDefaults();
 	rig.ports().Clear();
-	rig.player.LoadModule(kModuleName);
+	rig.player.LoadModule(ModuleName);
 
 	std::vector<std::uint32_t> addresses;
 	std::vector<std::uint8_t> bytes;
@@ -313,7 +313,7 @@ TEST(ModuleLoader, UploadWritesBothAddressRegistersBeforeEveryByte)
 	int registers_since_byte = 0;
 	int reg = 0;
 	for (const PortAccess& a : rig.ports().accesses) {
-		if (a.op != PortOp::kWrite) {
+		if (a.op != PortOp::Write) {
 			continue;
 		}
 		if (a.port == 0x323) {

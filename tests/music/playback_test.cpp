@@ -47,7 +47,7 @@ TEST(Playback, NotesAtTheirTimesAndPitches)
 	capture.Clear();
 	const platform::EmuTime start = rig.pc().Now();
 	rig.player.PlayerStart();
-	rig.pc().AdvanceBy(4 * platform::kPicosPerSecond);
+	rig.pc().AdvanceBy(4 * platform::PicosPerSecond);
 	rig.pc().gf1().FlushAudio();
 
 	const double rate = rig.pc().gf1().OutputRateHz();

@@ -37,7 +37,7 @@ inline std::vector<RegisterWrite> CardWrites(const std::vector<PortAccess>& log,
 	std::uint8_t reg = 0;
 	for (std::size_t i = from; i < log.size() && i < to; ++i) {
 		const PortAccess& a = log[i];
-		if (a.op != PortOp::kWrite) {
+		if (a.op != PortOp::Write) {
 			continue;
 		}
 		if (a.port == 0x322) {
@@ -65,7 +65,7 @@ inline std::vector<std::uint16_t> WritesTo(const std::vector<RegisterWrite>& wri
 	return values;
 }
 
-inline constexpr char kModuleName[] = "MODULE.MOD";
+inline constexpr char ModuleName[] = "MODULE.MOD";
 
 // A PC with a module file in its current directory and a player over it.
 class PlayerRig {
@@ -79,13 +79,13 @@ public:
 		if (record_ports) {
 			recorder_ = std::make_unique<platform::PortRecorder>(pc_);
 		}
-		module.Write(folder_ / kModuleName, truncate_to);
+		module.Write(folder_ / ModuleName, truncate_to);
 	}
 	PlayerRig() : PlayerRig(FixtureModule()) {}
 
 	// The driver's sound set-up up to the load: program block shrunk, card
 	// reset, defaults.
-	std::uint8_t Load(const char* name = kModuleName)
+	std::uint8_t Load(const char* name = ModuleName)
 	{
 		pc_.DosResize(pc_.ProgramSegment(), 0x46C);
 		player.PlayerInit();

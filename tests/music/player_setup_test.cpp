@@ -73,7 +73,7 @@ TEST(PlayerSetUp, StartAndStopOnTheTimerAndTheVector)
 	// The mode byte, then the divisor low and high, on the way in and out.
 	std::vector<std::pair<std::uint16_t, std::uint16_t>> timer;
 	for (const PortAccess& a : rig.ports().accesses) {
-		if (a.op == PortOp::kWrite && (a.port == 0x40 || a.port == 0x43)) {
+		if (a.op == PortOp::Write && (a.port == 0x40 || a.port == 0x43)) {
 			timer.emplace_back(a.port, a.value);
 		}
 	}

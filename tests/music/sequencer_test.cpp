@@ -62,7 +62,7 @@ TEST(Sequencer, EveryFiftyFifthInterruptGoesOnToTheSystemTimer)
 	// The system clock keeps its 18.2 ticks a second.
 	const platform::EmuTime start = rig.pc().Now();
 	const std::uint32_t ticks = rig.pc().BiosTicks();
-	rig.pc().AdvanceBy(10 * platform::kPicosPerSecond);
+	rig.pc().AdvanceBy(10 * platform::PicosPerSecond);
 	EXPECT_NEAR(rig.pc().BiosTicks() - ticks, 182, 1);
 	EXPECT_GE(rig.pc().Now(), start);
 }

@@ -138,12 +138,12 @@ TEST_F(ObjectSceneTest, ShowsTwoHundredFortyPicturesThenFadesToWhite)
 	// Behind the last run's drawing: seven groups of one retrace wait and
 	// ten steps, each step sending every component as it was before.
 	const auto last_draw = std::find_if(ports.rbegin(), ports.rend(), [](const platform::PortAccess& a) {
-		return a.port == 0x3C4 && a.op == platform::PortOp::kWrite;
+		return a.port == 0x3C4 && a.op == platform::PortOp::Write;
 	});
 	ASSERT_NE(last_draw, ports.rend());
 	std::vector<platform::PortTraffic> fade;
 	for (auto it = last_draw.base(); it != ports.end(); ++it) {
-		const bool poll = it->op == platform::PortOp::kPoll;
+		const bool poll = it->op == platform::PortOp::Poll;
 		fade.push_back({it->port, it->width, it->op, poll ? std::uint16_t{it->expected} : it->value});
 	}
 	const std::array<std::array<std::uint8_t, 4>, 8> start = {{{32, 7, 0, 0},
@@ -157,8 +157,8 @@ TEST_F(ObjectSceneTest, ShowsTwoHundredFortyPicturesThenFadesToWhite)
 	std::vector<platform::PortTraffic> expected;
 	for (int step = 1; step <= 70; ++step) {
 		if (step % 10 == 1) {
-			expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x08});
-			expected.push_back({0x3DA, 8, platform::PortOp::kPoll, 0x00});
+			expected.push_back({0x3DA, 8, platform::PortOp::Poll, 0x08});
+			expected.push_back({0x3DA, 8, platform::PortOp::Poll, 0x00});
 		}
 		for (const auto& record : start) {
 			expected.push_back(platform::Write(0x3C8, record[0]));

@@ -43,14 +43,14 @@ TEST(Machine, TimerInterruptsFollowTheDivisorAndTheFlag)
 	InterruptCounter counter{&pc};
 	pc.SetVector(8, InterruptVector{&InterruptCounter::Handle, &counter});
 	ProgramTimer(pc, 1193); // about 1000.15 per second
-	pc.AdvanceBy(kPicosPerSecond);
+	pc.AdvanceBy(PicosPerSecond);
 	EXPECT_EQ(counter.calls, 1000);
 	EXPECT_FALSE(counter.flag_inside);
 	EXPECT_TRUE(pc.InterruptsEnabled());
 
 	// With the flag clear one request is held, and taken when it is set.
 	pc.DisableInterrupts();
-	pc.AdvanceBy(kPicosPerSecond / 10);
+	pc.AdvanceBy(PicosPerSecond / 10);
 	EXPECT_EQ(counter.calls, 1000);
 	pc.EnableInterrupts();
 	EXPECT_EQ(counter.calls, 1001);
@@ -72,7 +72,7 @@ TEST(Machine, BiosWaitRunsWithInterruptsAndCostsItsDuration)
 	pc.DisableInterrupts();
 	const EmuTime before = pc.Now();
 	pc.BiosWait(2'000'000);
-	EXPECT_EQ(pc.Now() - before, 2 * kPicosPerSecond);
+	EXPECT_EQ(pc.Now() - before, 2 * PicosPerSecond);
 	EXPECT_TRUE(pc.InterruptsEnabled());
 	EXPECT_EQ(pc.BiosTicks(), 36u);
 }
@@ -82,7 +82,7 @@ TEST(Machine, PortReadsCostABusCycleAndUnclaimedPortsFloat)
 	Pc pc;
 	const EmuTime before = pc.Now();
 	EXPECT_EQ(pc.In8(0x0300), 0xFF);
-	EXPECT_EQ(pc.Now() - before, kBusCycle);
+	EXPECT_EQ(pc.Now() - before, BusCycle);
 }
 
 TEST(Keyboard, ScriptedKeysReachPortAndBuffer)

@@ -25,14 +25,14 @@ TEST(PortTrace, EveryAccessInOrderWithTimeWidthAndValue)
 	pc.In16(0x324);
 
 	ASSERT_EQ(recorder.accesses.size(), 4u);
-	EXPECT_EQ(recorder.accesses[0], (PortAccess{.time = start, .port = 0x3C4, .op = PortOp::kWrite, .value = 0x02}));
+	EXPECT_EQ(recorder.accesses[0], (PortAccess{.time = start, .port = 0x3C4, .op = PortOp::Write, .value = 0x02}));
 	EXPECT_EQ(Traffic(recorder.accesses), (std::vector<PortTraffic>{Write(0x3C4, 0x02),
 	                                                                Write(0x3C4, 0x0F02, 16),
-	                                                                {0x3DA, 8, PortOp::kRead, status},
-	                                                                {0x324, 16, PortOp::kRead, pc.gf1().In16(0x324)}}));
+	                                                                {0x3DA, 8, PortOp::Read, status},
+	                                                                {0x324, 16, PortOp::Read, pc.gf1().In16(0x324)}}));
 	// A read is seen at its instant, one bus cycle on.
-	EXPECT_EQ(recorder.accesses[2].time, start + kBusCycle);
-	EXPECT_EQ(recorder.accesses[3].time, start + 2 * kBusCycle);
+	EXPECT_EQ(recorder.accesses[2].time, start + BusCycle);
+	EXPECT_EQ(recorder.accesses[3].time, start + 2 * BusCycle);
 	EXPECT_EQ(Traffic(recorder.Writes(0x3C5, 0x3C5)), std::vector<PortTraffic>{});
 }
 
@@ -51,14 +51,14 @@ TEST(PortTrace, APollIsOneRecordAfterTheInterruptsTakenDuringIt)
 
 	ASSERT_GE(recorder.accesses.size(), 2u);
 	const PortAccess& poll = recorder.accesses.back();
-	EXPECT_EQ(poll.op, PortOp::kPoll);
+	EXPECT_EQ(poll.op, PortOp::Poll);
 	EXPECT_EQ(poll.port, 0x3DA);
 	EXPECT_EQ(poll.value, value);
 	EXPECT_EQ(poll.mask, 0x08);
 	EXPECT_EQ(poll.expected, 0x08);
 	EXPECT_EQ(poll.time, pc.Now());
-	EXPECT_EQ(poll.first_read, before + kBusCycle);
-	EXPECT_EQ(poll.reads, static_cast<std::uint64_t>((poll.time - poll.first_read) / kBusCycle) + 1);
+	EXPECT_EQ(poll.first_read, before + BusCycle);
+	EXPECT_EQ(poll.reads, static_cast<std::uint64_t>((poll.time - poll.first_read) / BusCycle) + 1);
 	// The interrupts in between show as their end-of-interrupt writes.
 	const std::vector<PortAccess> between(recorder.accesses.begin(), recorder.accesses.end() - 1);
 	EXPECT_EQ(Traffic(between), std::vector<PortTraffic>(between.size(), Write(pic::CommandPort, 0x20)));
@@ -70,18 +70,18 @@ TEST(PortTrace, APollIsOneRecordAfterTheInterruptsTakenDuringIt)
 
 TEST(PortTrace, LogLines)
 {
-	EXPECT_EQ(PortLogLine(PortAccess{.time = kPicosPerMicro, .port = 0x3C4, .op = PortOp::kWrite, .value = 2}),
+	EXPECT_EQ(PortLogLine(PortAccess{.time = PicosPerMicro, .port = 0x3C4, .op = PortOp::Write, .value = 2}),
 	          R"({"t":0.000001000,"op":"out","width":8,"port":964,"value":2})");
-	EXPECT_EQ(PortLogLine(PortAccess{.time = 0, .port = 0x324, .width = 16, .op = PortOp::kRead, .value = 0x1234}),
+	EXPECT_EQ(PortLogLine(PortAccess{.time = 0, .port = 0x324, .width = 16, .op = PortOp::Read, .value = 0x1234}),
 	          R"({"t":0.000000000,"op":"in","width":16,"port":804,"value":4660})");
-	EXPECT_EQ(PortLogLine(PortAccess{.time = 2 * kPicosPerMicro,
+	EXPECT_EQ(PortLogLine(PortAccess{.time = 2 * PicosPerMicro,
 	                                 .port = 0x3DA,
-	                                 .op = PortOp::kPoll,
+	                                 .op = PortOp::Poll,
 	                                 .value = 9,
 	                                 .mask = 8,
 	                                 .expected = 8,
 	                                 .reads = 3,
-	                                 .first_read = kPicosPerMicro}),
+	                                 .first_read = PicosPerMicro}),
 	          R"({"t":0.000002000,"op":"poll","width":8,"port":986,"value":9,"mask":8,"expected":8,"reads":3,)"
 	          R"("first":0.000001000})");
 }

@@ -38,7 +38,7 @@ public:
 	{
 		std::vector<PortAccess> out;
 		for (const PortAccess& access : To(first, last)) {
-			if (access.op == PortOp::kWrite) {
+			if (access.op == PortOp::Write) {
 				out.push_back(access);
 			}
 		}
@@ -56,7 +56,7 @@ private:
 struct PortTraffic {
 	std::uint16_t port = 0;
 	std::uint8_t width = 8;
-	PortOp op = PortOp::kWrite;
+	PortOp op = PortOp::Write;
 	std::uint16_t value = 0;
 	bool operator==(const PortTraffic&) const = default;
 };
@@ -64,7 +64,7 @@ struct PortTraffic {
 // A write as tests spell it: Write(0x3C4, 0x02), Write(0x324, 0x1234, 16).
 inline PortTraffic Write(std::uint16_t port, std::uint16_t value, std::uint8_t width = 8)
 {
-	return PortTraffic{port, width, PortOp::kWrite, value};
+	return PortTraffic{port, width, PortOp::Write, value};
 }
 
 inline std::vector<PortTraffic> Traffic(const std::vector<PortAccess>& accesses)
@@ -78,7 +78,7 @@ inline std::vector<PortTraffic> Traffic(const std::vector<PortAccess>& accesses)
 
 inline std::ostream& operator<<(std::ostream& out, PortOp op)
 {
-	return out << (op == PortOp::kRead ? "in" : op == PortOp::kWrite ? "out" : "poll");
+	return out << (op == PortOp::Read ? "in" : op == PortOp::Write ? "out" : "poll");
 }
 
 inline std::ostream& operator<<(std::ostream& out, const PortTraffic& t)
@@ -92,7 +92,7 @@ inline std::ostream& operator<<(std::ostream& out, const PortTraffic& t)
 inline std::ostream& operator<<(std::ostream& out, const PortAccess& a)
 {
 	out << PortTraffic{a.port, a.width, a.op, a.value} << " at " << a.time << " ps";
-	if (a.op == PortOp::kPoll) {
+	if (a.op == PortOp::Poll) {
 		out << " (" << a.reads << " reads)";
 	}
 	return out;

@@ -35,7 +35,7 @@ TEST_P(DisplayModeTest, PictureSizeAndFrameRate)
 	Pc pc{test_support::TestPcConfig()};
 	mode.set_up(pc);
 	FrameRecorder recorder(pc);
-	pc.AdvanceBy(kPicosPerSecond / 2);
+	pc.AdvanceBy(PicosPerSecond / 2);
 	ASSERT_GE(recorder.frames.size(), 10u);
 	// Leave the first frames (the mode change) out; the rest are evenly spaced.
 	const auto& frames = recorder.frames;
@@ -85,7 +85,7 @@ TEST(DisplayModeTest, TableWrittenWithoutUnlockingGivesAWrongPicture)
 	Pc pc{test_support::TestPcConfig()};
 	SetMode360x480(pc, /*unlock=*/false);
 	FrameRecorder recorder(pc);
-	pc.AdvanceBy(kPicosPerSecond / 10);
+	pc.AdvanceBy(PicosPerSecond / 10);
 	EXPECT_TRUE(recorder.frames.empty());
 	EXPECT_EQ(pc.vga().Timing().characters_per_line, 100);
 	EXPECT_EQ(pc.vga().Timing().lines, 449);
@@ -114,10 +114,10 @@ TEST(RetraceTimingTest, StatusBitsFollowTheRaster)
 	int active = 0;
 	int polls = 0;
 	const EmuTime line_zero = next_start + FromSeconds(37.0 * 800 / 25175000.0);
-	while (pc.Now() < line_zero - 2 * kBusCycle) {
+	while (pc.Now() < line_zero - 2 * BusCycle) {
 		ASSERT_TRUE(pc.In8(0x3DA) & 0x01);
 	}
-	pc.AdvanceTo(line_zero + kBusCycle);
+	pc.AdvanceTo(line_zero + BusCycle);
 	for (; polls < 3178; ++polls) { // 100 lines at 1 us per poll
 		active += (pc.In8(0x3DA) & 0x01) == 0;
 	}
@@ -132,7 +132,7 @@ TEST(RetraceTimingTest, RetimingKeepsTheRasterPosition)
 	pc.BiosSetMode(0x13);
 	WaitRetraceStart(pc);
 	const EmuTime retrace = pc.Now();
-	pc.AdvanceBy(5 * kPicosPerMilli);
+	pc.AdvanceBy(5 * PicosPerMilli);
 	// Switch to the 28 MHz clock mid-frame: the rest of the frame runs faster.
 	pc.Out8(0x3C2, 0x67);
 	WaitRetraceStart(pc);
@@ -156,7 +156,7 @@ TEST(RetraceTimingTest, WritesThatKeepThePeriodCauseNoDrift)
 	const DisplayTiming t = pc.vga().Timing();
 	for (int frame = 0; frame < 100; ++frame) {
 		WaitRetraceEnd(pc);
-		pc.AdvanceBy(3 * kPicosPerMilli + 29'000 * frame % 39'000);
+		pc.AdvanceBy(3 * PicosPerMilli + 29'000 * frame % 39'000);
 		Crtc(pc, 0x12, (frame & 1) ? 0x8F : 0x8E);
 		Crtc(pc, 0x11, (frame & 1) ? 0x8E : 0x8F);
 	}
@@ -206,7 +206,7 @@ TEST(RetraceTimingTest, TimingWriteInTheRetraceStartDotFormsNoSecondFrame)
 		pc.AdvanceTo(retrace + 2);
 		pc.Out8(0x3C2, 0x63);
 		pc.Out8(0x3C2, 0x67);
-		pc.AdvanceBy(kBusCycle);
+		pc.AdvanceBy(BusCycle);
 		EXPECT_EQ(recorder.frames.size(), formed) << c.name;
 		WaitRetraceStart(pc);
 		ASSERT_EQ(recorder.frames.size(), formed + 1) << c.name;

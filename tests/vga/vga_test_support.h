@@ -34,7 +34,7 @@ inline void Graphics(Pc& pc, std::uint8_t index, std::uint8_t value)
 // clock, CRTC unlocked, then the timing table.
 inline void SetMode360x480(Pc& pc, bool unlock = true)
 {
-	static constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 17> kTable = {{
+	static constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 17> Table = {{
 	    {0x00, 0x6B},
 	    {0x01, 0x59},
 	    {0x02, 0x5A},
@@ -65,7 +65,7 @@ inline void SetMode360x480(Pc& pc, bool unlock = true)
 	if (unlock) {
 		Crtc(pc, 0x11, static_cast<std::uint8_t>(ReadCrtc(pc, 0x11) & 0x7F));
 	}
-	for (const auto& [index, value] : kTable) {
+	for (const auto& [index, value] : Table) {
 		Crtc(pc, index, value);
 	}
 }

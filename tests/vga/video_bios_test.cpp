@@ -113,7 +113,7 @@ TEST(VideoBiosTest, DacBlockLoadWaitsForTheRetraceStart)
 	Pc pc{test_support::TestPcConfig()};
 	pc.BiosSetMode(0x13);
 	FrameRecorder recorder(pc);
-	pc.AdvanceBy(3 * kPicosPerMilli);
+	pc.AdvanceBy(3 * PicosPerMilli);
 	std::array<std::uint8_t, 6> rgb = {1, 2, 3, 4, 5, 6};
 	std::vector<EmuTime> loaded;
 	for (int step = 0; step < 3; ++step) {
@@ -125,7 +125,7 @@ TEST(VideoBiosTest, DacBlockLoadWaitsForTheRetraceStart)
 		EXPECT_EQ(Entry(pc.vga(), 0x81), (std::array<std::uint8_t, 3>{4, 5, 6}));
 		// Loaded within a poll of the frame formed at that retrace start.
 		ASSERT_FALSE(recorder.frames.empty());
-		EXPECT_LE(loaded.back() - recorder.frames.back().time, 2 * kBusCycle);
+		EXPECT_LE(loaded.back() - recorder.frames.back().time, 2 * BusCycle);
 	}
 	EXPECT_NEAR(ToSeconds(loaded[2] - loaded[1]), 1.0 / 70.086, 2e-6);
 	EXPECT_EQ(recorder.frames.size(), 3u);

@@ -11,7 +11,7 @@ namespace {
 
 // Every key of the window's table, by SDL scancode and by the browser's
 // KeyboardEvent.code for the same place on the keyboard.
-const std::pair<SDL_Scancode, const char*> kSameKeys[] = {
+const std::pair<SDL_Scancode, const char*> SameKeys[] = {
     {SDL_SCANCODE_A, "KeyA"},
     {SDL_SCANCODE_B, "KeyB"},
     {SDL_SCANCODE_C, "KeyC"},
@@ -117,7 +117,7 @@ const std::pair<SDL_Scancode, const char*> kSameKeys[] = {
 TEST(WebKeyCodes, GiveTheWindowsCodesForTheSameKeys)
 {
 	std::set<SDL_Scancode> listed;
-	for (const auto& [scancode, dom_code] : kSameKeys) {
+	for (const auto& [scancode, dom_code] : SameKeys) {
 		const auto window = frontends::Set1CodeForScancode(scancode);
 		ASSERT_TRUE(window.has_value()) << dom_code;
 		EXPECT_EQ(web::Set1CodeForDomCode(dom_code), window) << dom_code;

@@ -17,7 +17,7 @@
 namespace {
 
 // Bytes 01h-1Fh and 7Fh show graphic symbols in code page 437.
-constexpr std::array<char32_t, 32> kControlSymbols = {
+constexpr std::array<char32_t, 32> ControlSymbols = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
     0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
@@ -38,7 +38,7 @@ char32_t DecodeUtf8(const std::string& s)
 char32_t CodePoint(int byte)
 {
 	if (byte < 0x20) {
-		return kControlSymbols[static_cast<std::size_t>(byte)];
+		return ControlSymbols[static_cast<std::size_t>(byte)];
 	}
 	if (byte == 0x7F) {
 		return 0x2302;
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
 	       "#include \"platform/vga/text_font.h\"\n\n"
 	       "namespace platform {\n\n"
 	       "const std::array<std::uint8_t, 4096>& TextFont8x16()\n{\n"
-	       "\tstatic constexpr std::array<std::uint8_t, 4096> kFont = {\n";
+	       "\tstatic constexpr std::array<std::uint8_t, 4096> Font = {\n";
 	for (int c = 0; c < 256; ++c) {
 		out << "\t    ";
 		for (int row = 0; row < 16; ++row) {
@@ -106,6 +106,6 @@ int main(int argc, char** argv)
 		std::snprintf(comment, sizeof comment, " // %02Xh\n", c);
 		out << comment;
 	}
-	out << "\t};\n\treturn kFont;\n}\n\n} // namespace platform\n";
+	out << "\t};\n\treturn Font;\n}\n\n} // namespace platform\n";
 	return out ? 0 : 1;
 }

@@ -9,7 +9,7 @@ namespace frontends {
 namespace {
 
 // Longer than the emulated clock would ever need for a show, short of its range.
-constexpr double kMaxSeconds = 1e6;
+constexpr double MaxSeconds = 1e6;
 
 [[noreturn]] void Fail(std::string message)
 {
@@ -27,7 +27,7 @@ double ParseSeconds(std::string_view text, std::string_view what)
 	const bool one_point = std::count(text.begin(), text.end(), '.') <= 1;
 	const bool has_digit = text.find_first_of("0123456789") != std::string_view::npos;
 	const double value = digits_only && one_point && has_digit ? std::strtod(std::string(text).c_str(), nullptr) : -1;
-	if (value < 0 || !std::isfinite(value) || value > kMaxSeconds) {
+	if (value < 0 || !std::isfinite(value) || value > MaxSeconds) {
 		Fail(std::string(what) + " \"" + std::string(text) + "\" is not a number of seconds (such as 2.5)");
 	}
 	return value;
@@ -68,7 +68,7 @@ std::vector<ScriptedKey> ParseKeyList(std::string_view text)
 		const std::optional<platform::KeyStroke> stroke = platform::KeyStrokeForName(name);
 		if (!stroke) {
 			Fail("key " + std::to_string(keys.size() + 1) + " \"" + std::string(name) +
-			     "\" is not a printable character or a key name (" + kKeyNames + ")");
+			     "\" is not a printable character or a key name (" + KeyNames + ")");
 		}
 		pos += name.size() + 1;
 		std::size_t end = text.find(',', pos);
@@ -80,7 +80,7 @@ std::vector<ScriptedKey> ParseKeyList(std::string_view text)
 		ScriptedKey key;
 		key.stroke = *stroke;
 		key.at = platform::FromSeconds(ParseSeconds(times.substr(0, slash), "key time"));
-		double hold = kDefaultHoldSeconds;
+		double hold = DefaultHoldSeconds;
 		if (slash != std::string_view::npos) {
 			hold = ParseSeconds(times.substr(slash + 1), "key hold");
 			if (hold <= 0) {

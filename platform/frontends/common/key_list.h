@@ -16,15 +16,15 @@ struct ScriptedKey {
 	platform::EmuTime hold = 0;
 };
 
-inline constexpr double kDefaultHoldSeconds = 0.1;
+inline constexpr double DefaultHoldSeconds = 0.1;
 
 // The names of keys without a character that scripted input knows.
-inline constexpr const char* kKeyNames = "esc, enter, space, f1..f10, up, down, left, right, home, end, pgup, pgdn, "
-                                         "ins, del";
+inline constexpr const char* KeyNames = "esc, enter, space, f1..f10, up, down, left, right, home, end, pgup, pgdn, "
+                                        "ins, del";
 
 // Parses a comma-separated list of KEY@SECONDS or KEY@SECONDS/HOLD, where
 // KEY is one printable character (',' and '@' included) or one of
-// kKeyNames, and the times are non-negative decimal seconds. An empty list has
+// KeyNames, and the times are non-negative decimal seconds. An empty list has
 // no keys. Throws std::invalid_argument saying what is wrong and where.
 std::vector<ScriptedKey> ParseKeyList(std::string_view text);
 

@@ -16,8 +16,8 @@ namespace frontends {
 // instead of racing to catch up.
 class RealTimePacer : public platform::TimedDevice {
 public:
-	static constexpr platform::EmuTime kPeriod = 4 * platform::kPicosPerMilli;
-	static constexpr auto kMaxLag = std::chrono::milliseconds(100);
+	static constexpr platform::EmuTime Period = 4 * platform::PicosPerMilli;
+	static constexpr auto MaxLag = std::chrono::milliseconds(100);
 
 	explicit RealTimePacer(std::function<void(platform::EmuTime)> step) : step_(std::move(step)) {}
 

@@ -29,28 +29,28 @@ namespace {
 namespace fs = std::filesystem;
 using platform::EmuTime;
 
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+constexpr int ExitError = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitInterrupted = 130;
 
 // The song plays until it would start over; one that keeps changing is cut here.
-constexpr double kLongestSongSeconds = 30 * 60;
+constexpr double LongestSongSeconds = 30 * 60;
 // The smallest module: the 15-sample layout's header.
-constexpr std::uintmax_t kSmallestModule = 600;
+constexpr std::uintmax_t SmallestModule = 600;
 // The name the module has on the emulated DOS.
-constexpr char kDosName[] = "MODULE.MOD";
+constexpr char DosName[] = "MODULE.MOD";
 // What the program leaves itself of DOS memory: the rest is the module's.
-constexpr std::uint16_t kProgramParagraphs = 0x100;
+constexpr std::uint16_t ProgramParagraphs = 0x100;
 
-constexpr const char* kUsage = "usage: qolm-modplay [options] FILE\n"
-                               "Plays a tracker module of the MOD family (4, 6 or 8 channels, 15 or 31 samples)\n"
-                               "through the show's player and the emulated sound card.\n"
-                               "  --wav OUT.wav    render to a 48000 Hz stereo WAV file as fast as possible\n"
-                               "                   instead of playing on the audio device\n"
-                               "  --seconds N      play N seconds (default: once through the song, up to\n"
-                               "                   where it would start over; at most 30 minutes)\n"
-                               "  --help           show this text\n"
-                               "Exit code: 0 when played, 1 when the file cannot be played, 2 for a usage error.\n";
+constexpr const char* Usage = "usage: qolm-modplay [options] FILE\n"
+                              "Plays a tracker module of the MOD family (4, 6 or 8 channels, 15 or 31 samples)\n"
+                              "through the show's player and the emulated sound card.\n"
+                              "  --wav OUT.wav    render to a 48000 Hz stereo WAV file as fast as possible\n"
+                              "                   instead of playing on the audio device\n"
+                              "  --seconds N      play N seconds (default: once through the song, up to\n"
+                              "                   where it would start over; at most 30 minutes)\n"
+                              "  --help           show this text\n"
+                              "Exit code: 0 when played, 1 when the file cannot be played, 2 for a usage error.\n";
 
 struct UsageError : std::runtime_error {
 	using std::runtime_error::runtime_error;
@@ -130,7 +130,7 @@ public:
 			throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
 		}
 		folder_ = pattern;
-		fs::create_symlink(fs::absolute(module), folder_ / kDosName);
+		fs::create_symlink(fs::absolute(module), folder_ / DosName);
 	}
 	~DosFolder()
 	{
@@ -174,7 +174,7 @@ void CheckModuleFile(const fs::path& module)
 	if (size == 0) {
 		throw std::runtime_error(module.string() + " is empty");
 	}
-	if (size < kSmallestModule) {
+	if (size < SmallestModule) {
 		throw std::runtime_error(module.string() + " is too short for a module (" + std::to_string(size) + " bytes)");
 	}
 }
@@ -262,10 +262,10 @@ int Play(const Options& options)
 	pc.vga().SetFormsPictures(false);
 	music::Player player(pc);
 
-	pc.DosResize(pc.ProgramSegment(), kProgramParagraphs);
+	pc.DosResize(pc.ProgramSegment(), ProgramParagraphs);
 	player.PlayerInit();
 	player.PlayerDefaults();
-	const std::uint8_t code = player.LoadModule(kDosName);
+	const std::uint8_t code = player.LoadModule(DosName);
 	if (code == music::LoadOpenFailed) {
 		throw std::runtime_error("cannot open " + options.module.string());
 	}
@@ -295,7 +295,7 @@ int Play(const Options& options)
 
 	player.PlayerStart();
 	const EmuTime start = pc.Now();
-	const EmuTime end = start + platform::FromSeconds(options.seconds.value_or(kLongestSongSeconds));
+	const EmuTime end = start + platform::FromSeconds(options.seconds.value_or(LongestSongSeconds));
 	SongEnd song_end;
 	StatusLine status(player);
 	while (pc.Now() < end && !g_interrupted) {
@@ -311,13 +311,13 @@ int Play(const Options& options)
 	player.FreeModule();
 	if (pacer && !g_interrupted) {
 		// The device's queue plays out before the program ends.
-		pc.AdvanceBy(platform::FromSeconds(platform::SdlAudioOut::kMaxQueueSeconds));
+		pc.AdvanceBy(platform::FromSeconds(platform::SdlAudioOut::MaxQueueSeconds));
 	}
 	pc.gf1().FlushAudio();
 	if (wav) {
 		wav->Finish();
 	}
-	return g_interrupted ? kExitInterrupted : 0;
+	return g_interrupted ? ExitInterrupted : 0;
 }
 
 } // namespace
@@ -328,11 +328,11 @@ int main(int argc, char** argv)
 	try {
 		options = ParseOptions(argc, argv);
 	} catch (const UsageError& error) {
-		std::fprintf(stderr, "qolm-modplay: %s\n%s", error.what(), kUsage);
-		return kExitUsage;
+		std::fprintf(stderr, "qolm-modplay: %s\n%s", error.what(), Usage);
+		return ExitUsage;
 	}
 	if (options.help) {
-		std::fputs(kUsage, stdout);
+		std::fputs(Usage, stdout);
 		return 0;
 	}
 	struct sigaction action {};
@@ -344,6 +344,6 @@ int main(int argc, char** argv)
 		return Play(options);
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm-modplay: %s\n", error.what());
-		return kExitError;
+		return ExitError;
 	}
 }

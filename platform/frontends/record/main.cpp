@@ -34,42 +34,42 @@ namespace {
 namespace fs = std::filesystem;
 using platform::EmuTime;
 
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 3;
+constexpr int ExitError = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitStopped = 3;
 
 // How long the recording goes on after the show has ended.
-constexpr EmuTime kAfterExit = platform::kPicosPerSecond;
+constexpr EmuTime AfterExit = platform::PicosPerSecond;
 
 // The length of a recording of the whole show with the default keys (the
 // exit comes at 725.9 s), for the progress bar.
-constexpr EmuTime kExpectedShowLength = 727 * platform::kPicosPerSecond;
+constexpr EmuTime ExpectedShowLength = 727 * platform::PicosPerSecond;
 
-constexpr const char* kUsage = "usage: qolm-record [options]\n"
-                               "Runs the show headless in emulated time, as fast as the host computes it.\n"
-                               "  --data DIR          folder that stands for the show's current directory\n"
-                               "                      (default: the current directory if it holds the data\n"
-                               "                      files, else the data folder beside this program)\n"
-                               "  --keys LIST         keys as KEY@SECONDS or KEY@SECONDS/HOLD, comma-separated;\n"
-                               "                      KEY is one printable character or esc, enter, space,\n"
-                               "                      f1..f10, up, down, left, right, home, end, pgup, pgdn,\n"
-                               "                      ins, del;\n"
-                               "                      released after 0.1 s or HOLD seconds (default: y@0)\n"
-                               "  --until SECONDS     stop at this emulated time\n"
-                               "  --frame-log FILE    one JSON line per displayed frame\n"
-                               "  --event-log FILE    one JSON line per BIOS or DOS event\n"
-                               "  --port-log FILE     one JSON line per I/O port access\n"
-                               "  --png DIR           with --png-at T1,T2,...: for each time, the last frame\n"
-                               "                      formed at or before it, as DIR/frame-T.png\n"
-                               "  --audio FILE.wav    the sound card's output, 48000 Hz stereo 16-bit\n"
-                               "  --video FILE.mp4    pictures and sound as H.264 and AAC, each frame for\n"
-                               "                      its own duration, scaled to 4:3 with sharp pixels\n"
-                               "  --size WxH          the video's size, even numbers (default: 1440x1080)\n"
-                               "  --crf N             the video's quality, 0 (lossless) to 51 (default: 18)\n"
-                               "  --help              show this text\n"
-                               "The recording goes on for a second after the show ends, on its last screen.\n"
-                               "Exit code: the show's; 2 for a usage error; 3 when the show waits for a key\n"
-                               "that no scripted key will answer.\n";
+constexpr const char* Usage = "usage: qolm-record [options]\n"
+                              "Runs the show headless in emulated time, as fast as the host computes it.\n"
+                              "  --data DIR          folder that stands for the show's current directory\n"
+                              "                      (default: the current directory if it holds the data\n"
+                              "                      files, else the data folder beside this program)\n"
+                              "  --keys LIST         keys as KEY@SECONDS or KEY@SECONDS/HOLD, comma-separated;\n"
+                              "                      KEY is one printable character or esc, enter, space,\n"
+                              "                      f1..f10, up, down, left, right, home, end, pgup, pgdn,\n"
+                              "                      ins, del;\n"
+                              "                      released after 0.1 s or HOLD seconds (default: y@0)\n"
+                              "  --until SECONDS     stop at this emulated time\n"
+                              "  --frame-log FILE    one JSON line per displayed frame\n"
+                              "  --event-log FILE    one JSON line per BIOS or DOS event\n"
+                              "  --port-log FILE     one JSON line per I/O port access\n"
+                              "  --png DIR           with --png-at T1,T2,...: for each time, the last frame\n"
+                              "                      formed at or before it, as DIR/frame-T.png\n"
+                              "  --audio FILE.wav    the sound card's output, 48000 Hz stereo 16-bit\n"
+                              "  --video FILE.mp4    pictures and sound as H.264 and AAC, each frame for\n"
+                              "                      its own duration, scaled to 4:3 with sharp pixels\n"
+                              "  --size WxH          the video's size, even numbers (default: 1440x1080)\n"
+                              "  --crf N             the video's quality, 0 (lossless) to 51 (default: 18)\n"
+                              "  --help              show this text\n"
+                              "The recording goes on for a second after the show ends, on its last screen.\n"
+                              "Exit code: the show's; 2 for a usage error; 3 when the show waits for a key\n"
+                              "that no scripted key will answer.\n";
 
 struct UsageError : std::runtime_error {
 	using std::runtime_error::runtime_error;
@@ -310,27 +310,27 @@ private:
 // terminal, shows the progress on standard error.
 class RunWatch : public platform::TimedDevice {
 public:
-	static constexpr EmuTime kProgressStep = platform::kPicosPerSecond / 4;
+	static constexpr EmuTime ProgressStep = platform::PicosPerSecond / 4;
 
 	RunWatch(std::optional<EmuTime> until, bool progress, const RecordFrames& frames)
 	    : until_(until), progress_(progress), frames_(frames), started_(std::chrono::steady_clock::now())
 	{
-		next_progress_ = progress_ ? kProgressStep : kNever;
+		next_progress_ = progress_ ? ProgressStep : Never;
 	}
 
 	bool until_reached() const { return until_reached_; }
 
-	EmuTime NextEventTime() const override { return std::min(until_.value_or(kNever), next_progress_); }
+	EmuTime NextEventTime() const override { return std::min(until_.value_or(Never), next_progress_); }
 
 	void RunEvent(EmuTime at) override
 	{
 		if (at >= next_progress_) {
-			next_progress_ += kProgressStep;
+			next_progress_ += ProgressStep;
 			ShowProgress(at);
 		}
 		if (until_ && at >= *until_) {
 			until_reached_ = true;
-			next_progress_ = kNever;
+			next_progress_ = Never;
 			throw platform::MachineStop("the time limit of --until is reached");
 		}
 	}
@@ -341,11 +341,11 @@ public:
 	{
 		const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 		const double emulated = platform::ToSeconds(at);
-		const double length = platform::ToSeconds(until_.value_or(kExpectedShowLength));
+		const double length = platform::ToSeconds(until_.value_or(ExpectedShowLength));
 		const double speed = host > 0 ? emulated / host : 0.0;
 		const double done = length > 0 ? std::min(1.0, emulated / length) : 1.0;
-		constexpr int kBar = 24;
-		const int filled = static_cast<int>(done * kBar);
+		constexpr int Bar = 24;
+		const int filled = static_cast<int>(done * Bar);
 		char left[32] = "";
 		if (speed > 0 && emulated < length) {
 			const auto seconds = static_cast<long>((length - emulated) / speed + 0.5);
@@ -353,7 +353,7 @@ public:
 		}
 		char line[160];
 		std::snprintf(line, sizeof line, "\r%7.1f of %s%.0f s [%.*s%*s] %3d%%  %7llu frames  %5.1fx real time%s\033[K",
-		              emulated, until_ ? "" : "~", length, filled, "########################", kBar - filled, "",
+		              emulated, until_ ? "" : "~", length, filled, "########################", Bar - filled, "",
 		              static_cast<int>(done * 100), static_cast<unsigned long long>(frames_.frames()), speed, left);
 		std::fputs(line, stderr);
 		std::fflush(stderr);
@@ -373,7 +373,7 @@ private:
 	bool progress_;
 	const RecordFrames& frames_;
 	std::chrono::steady_clock::time_point started_;
-	EmuTime next_progress_ = kNever;
+	EmuTime next_progress_ = Never;
 	bool until_reached_ = false;
 	bool shown_ = false;
 };
@@ -467,12 +467,12 @@ int Record(const Options& options)
 			code = exit.code;
 			// The PC goes on showing the program's last screen, so a
 			// recording ends on the goodbye message.
-			pc.AdvanceBy(kAfterExit);
+			pc.AdvanceBy(AfterExit);
 		}
 	} catch (const platform::MachineStop& stop) {
 		if (!watch.until_reached()) {
 			stopped = stop.what();
-			code = kExitStopped;
+			code = ExitStopped;
 		}
 	}
 	watch.ClearProgress();
@@ -510,17 +510,17 @@ int main(int argc, char** argv)
 	try {
 		options = ParseOptions(argc, argv);
 	} catch (const UsageError& error) {
-		std::fprintf(stderr, "qolm-record: %s\n%s", error.what(), kUsage);
-		return kExitUsage;
+		std::fprintf(stderr, "qolm-record: %s\n%s", error.what(), Usage);
+		return ExitUsage;
 	}
 	if (options.help) {
-		std::fputs(kUsage, stdout);
+		std::fputs(Usage, stdout);
 		return 0;
 	}
 	try {
 		return Record(options);
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm-record: %s\n", error.what());
-		return kExitError;
+		return ExitError;
 	}
 }

@@ -18,15 +18,15 @@
 
 namespace {
 
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
+constexpr int ExitError = 1;
+constexpr int ExitUsage = 2;
 
-constexpr const char* kUsage = "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--port-log FILE]\n"
-                               "                   [--audio FILE.wav]\n"
-                               "Runs a trace of hardware operations (one per line, numbers in hex, '#' comments):\n"
-                               "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
-                               "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
-                               "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE\n";
+constexpr const char* Usage = "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--port-log FILE]\n"
+                              "                   [--audio FILE.wav]\n"
+                              "Runs a trace of hardware operations (one per line, numbers in hex, '#' comments):\n"
+                              "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
+                              "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
+                              "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE\n";
 
 struct Options {
 	std::string trace;
@@ -78,19 +78,19 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
 int main(int argc, char** argv)
 {
 	if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-		std::fputs(kUsage, stdout);
+		std::fputs(Usage, stdout);
 		return 0;
 	}
 	std::string usage_error;
 	const std::optional<Options> options = ParseOptions(argc, argv, usage_error);
 	if (!options) {
-		std::fprintf(stderr, "qolm-replay: %s\n%s", usage_error.c_str(), kUsage);
-		return kExitUsage;
+		std::fprintf(stderr, "qolm-replay: %s\n%s", usage_error.c_str(), Usage);
+		return ExitUsage;
 	}
 	std::ifstream trace_file(options->trace, std::ios::binary);
 	if (!trace_file) {
 		std::fprintf(stderr, "qolm-replay: cannot read %s\n", options->trace.c_str());
-		return kExitUsage;
+		return ExitUsage;
 	}
 	std::ostringstream text;
 	text << trace_file.rdbuf();
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
 		ops = frontends::ParseTrace(text.str());
 	} catch (const frontends::TraceError& error) {
 		std::fprintf(stderr, "qolm-replay: %s:%d: %s\n", options->trace.c_str(), error.line, error.message.c_str());
-		return kExitUsage;
+		return ExitUsage;
 	}
 
 	try {
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
 			frontends::RunTrace(pc, ops, std::cout);
 		} catch (const frontends::TraceError& error) {
 			std::fprintf(stderr, "qolm-replay: %s:%d: %s\n", options->trace.c_str(), error.line, error.message.c_str());
-			status = kExitError;
+			status = ExitError;
 		}
 		std::cout.flush();
 		pc.gf1().FlushAudio();
@@ -145,6 +145,6 @@ int main(int argc, char** argv)
 		return status;
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm-replay: %s\n", error.what());
-		return kExitError;
+		return ExitError;
 	}
 }

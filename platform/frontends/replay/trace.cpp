@@ -16,26 +16,26 @@ struct OpSpec {
 	std::initializer_list<std::string_view> names;
 };
 
-const OpSpec kOps[] = {
-    {"out8", TraceOpKind::kOut8, {0xFFFF, 0xFF}, {"port", "value"}},
-    {"out16", TraceOpKind::kOut16, {0xFFFF, 0xFFFF}, {"port", "value"}},
-    {"in8", TraceOpKind::kIn8, {0xFFFF}, {"port"}},
-    {"store8", TraceOpKind::kStore8, {0xFFFF, 0xFF}, {"offset", "value"}},
-    {"store16", TraceOpKind::kStore16, {0xFFFF, 0xFFFF}, {"offset", "value"}},
-    {"store32", TraceOpKind::kStore32, {0xFFFF, 0xFFFFFFFF}, {"offset", "value"}},
-    {"fill", TraceOpKind::kFill, {0xFFFF, 0x10000, 0xFF}, {"offset", "count", "value"}},
-    {"mode", TraceOpKind::kMode, {0xFF}, {"mode"}},
-    {"dac", TraceOpKind::kDac, {0xFF, 0xFF, 0xFF, 0xFF}, {"index", "red", "green", "blue"}},
-    {"retrace", TraceOpKind::kRetrace, {0xFFFF}, {"count"}},
-    {"wait", TraceOpKind::kWait, {0xFFFFFFFF}, {"milliseconds"}},
+const OpSpec Ops[] = {
+    {"out8", TraceOpKind::Out8, {0xFFFF, 0xFF}, {"port", "value"}},
+    {"out16", TraceOpKind::Out16, {0xFFFF, 0xFFFF}, {"port", "value"}},
+    {"in8", TraceOpKind::In8, {0xFFFF}, {"port"}},
+    {"store8", TraceOpKind::Store8, {0xFFFF, 0xFF}, {"offset", "value"}},
+    {"store16", TraceOpKind::Store16, {0xFFFF, 0xFFFF}, {"offset", "value"}},
+    {"store32", TraceOpKind::Store32, {0xFFFF, 0xFFFFFFFF}, {"offset", "value"}},
+    {"fill", TraceOpKind::Fill, {0xFFFF, 0x10000, 0xFF}, {"offset", "count", "value"}},
+    {"mode", TraceOpKind::Mode, {0xFF}, {"mode"}},
+    {"dac", TraceOpKind::Dac, {0xFF, 0xFF, 0xFF, 0xFF}, {"index", "red", "green", "blue"}},
+    {"retrace", TraceOpKind::Retrace, {0xFFFF}, {"count"}},
+    {"wait", TraceOpKind::Wait, {0xFFFFFFFF}, {"milliseconds"}},
 };
 
-constexpr std::uint16_t kInputStatus1 = 0x3DA;
-constexpr std::uint8_t kVerticalRetrace = 0x08;
-constexpr std::uint16_t kDacWriteIndex = 0x3C8;
-constexpr std::uint16_t kDacData = 0x3C9;
+constexpr std::uint16_t InputStatus1 = 0x3DA;
+constexpr std::uint8_t VerticalRetrace = 0x08;
+constexpr std::uint16_t DacWriteIndex = 0x3C8;
+constexpr std::uint16_t DacData = 0x3C9;
 // A display that shows no retrace within this long has none to show.
-constexpr platform::EmuTime kRetraceTimeout = platform::kPicosPerSecond;
+constexpr platform::EmuTime RetraceTimeout = platform::PicosPerSecond;
 
 std::vector<std::string_view> Words(std::string_view line)
 {
@@ -76,8 +76,8 @@ std::uint32_t ParseHex(std::string_view word, std::uint32_t limit, std::string_v
 void WaitForRetraceBit(platform::Pc& pc, bool set, int line)
 {
 	const platform::EmuTime start = pc.Now();
-	while (((pc.In8(kInputStatus1) & kVerticalRetrace) != 0) != set) {
-		if (pc.Now() - start > kRetraceTimeout) {
+	while (((pc.In8(InputStatus1) & VerticalRetrace) != 0) != set) {
+		if (pc.Now() - start > RetraceTimeout) {
 			throw TraceError(line, "no vertical retrace within a second (bit 3 of port 3DA never changed)");
 		}
 	}
@@ -111,13 +111,13 @@ std::vector<TraceOp> ParseTrace(std::string_view text)
 			if (words.size() != 2) {
 				throw TraceError(line_number, "png takes one file name");
 			}
-			op.kind = TraceOpKind::kPng;
+			op.kind = TraceOpKind::Png;
 			op.file = std::string(words[1]);
 			ops.push_back(std::move(op));
 			continue;
 		}
 		const OpSpec* syntax = nullptr;
-		for (const OpSpec& candidate : kOps) {
+		for (const OpSpec& candidate : Ops) {
 			if (candidate.name == words[0]) {
 				syntax = &candidate;
 			}
@@ -149,51 +149,51 @@ void RunTrace(platform::Pc& pc, const std::vector<TraceOp>& ops, std::ostream& o
 		const auto& a = op.args;
 		const auto port = static_cast<std::uint16_t>(a[0]);
 		switch (op.kind) {
-		case TraceOpKind::kOut8:
+		case TraceOpKind::Out8:
 			pc.Out8(port, static_cast<std::uint8_t>(a[1]));
 			break;
-		case TraceOpKind::kOut16:
+		case TraceOpKind::Out16:
 			pc.Out16(port, static_cast<std::uint16_t>(a[1]));
 			break;
-		case TraceOpKind::kIn8: {
+		case TraceOpKind::In8: {
 			char text[8];
 			std::snprintf(text, sizeof text, "%02X\n", pc.In8(port));
 			out << text;
 			break;
 		}
-		case TraceOpKind::kStore8:
+		case TraceOpKind::Store8:
 			pc.VideoStore8(port, static_cast<std::uint8_t>(a[1]));
 			break;
-		case TraceOpKind::kStore16:
+		case TraceOpKind::Store16:
 			pc.VideoStore16(port, static_cast<std::uint16_t>(a[1]));
 			break;
-		case TraceOpKind::kStore32:
+		case TraceOpKind::Store32:
 			pc.VideoStore32(port, a[1]);
 			break;
-		case TraceOpKind::kFill:
+		case TraceOpKind::Fill:
 			for (std::uint32_t i = 0; i < a[1]; ++i) {
 				pc.VideoStore8(static_cast<std::uint16_t>(a[0] + i), static_cast<std::uint8_t>(a[2]));
 			}
 			break;
-		case TraceOpKind::kMode:
+		case TraceOpKind::Mode:
 			pc.BiosSetMode(static_cast<std::uint8_t>(a[0]));
 			break;
-		case TraceOpKind::kDac:
-			pc.Out8(kDacWriteIndex, static_cast<std::uint8_t>(a[0]));
+		case TraceOpKind::Dac:
+			pc.Out8(DacWriteIndex, static_cast<std::uint8_t>(a[0]));
 			for (int c = 1; c <= 3; ++c) {
-				pc.Out8(kDacData, static_cast<std::uint8_t>(a[static_cast<std::size_t>(c)]));
+				pc.Out8(DacData, static_cast<std::uint8_t>(a[static_cast<std::size_t>(c)]));
 			}
 			break;
-		case TraceOpKind::kRetrace:
+		case TraceOpKind::Retrace:
 			for (std::uint32_t i = 0; i < a[0]; ++i) {
 				WaitForRetraceBit(pc, true, op.line);
 				WaitForRetraceBit(pc, false, op.line);
 			}
 			break;
-		case TraceOpKind::kWait:
-			pc.AdvanceTo(pc.Now() + static_cast<platform::EmuTime>(a[0]) * platform::kPicosPerMilli);
+		case TraceOpKind::Wait:
+			pc.AdvanceTo(pc.Now() + static_cast<platform::EmuTime>(a[0]) * platform::PicosPerMilli);
 			break;
-		case TraceOpKind::kPng: {
+		case TraceOpKind::Png: {
 			const platform::Frame& frame = pc.vga().LastFrame();
 			if (frame.rgb.empty()) {
 				throw TraceError(op.line, "no frame has been formed yet for png " + op.file);

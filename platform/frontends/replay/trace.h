@@ -20,7 +20,7 @@ namespace frontends {
 //   dac INDEX R G B (through 3C8h/3C9h)       retrace N (ends of N vertical
 //   retraces, polling 3DAh)                   png FILE (the last frame)
 //   wait N (N milliseconds of emulated time)
-enum class TraceOpKind { kOut8, kOut16, kIn8, kStore8, kStore16, kStore32, kFill, kMode, kDac, kRetrace, kPng, kWait };
+enum class TraceOpKind { Out8, Out16, In8, Store8, Store16, Store32, Fill, Mode, Dac, Retrace, Png, Wait };
 
 struct TraceOp {
 	TraceOpKind kind;

@@ -5,12 +5,12 @@ namespace frontends {
 std::optional<Set1Code> Set1CodeForScancode(SDL_Scancode s)
 {
 	// Letters by their position on the keyboard's rows.
-	static constexpr std::uint8_t kLetters[26] = {
+	static constexpr std::uint8_t Letters[26] = {
 	    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, // a-m
 	    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, // n-z
 	};
 	if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) {
-		return Set1Code{kLetters[s - SDL_SCANCODE_A]};
+		return Set1Code{Letters[s - SDL_SCANCODE_A]};
 	}
 	if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) {
 		return Set1Code{static_cast<std::uint8_t>(0x02 + (s - SDL_SCANCODE_1))};

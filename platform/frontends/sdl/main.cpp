@@ -31,7 +31,7 @@ extern "C" void OnInterrupt(int)
 	g_interrupted = 1;
 }
 
-constexpr int kExitInterrupted = 130;
+constexpr int ExitInterrupted = 130;
 
 // The window: each frame is scaled to the largest 4:3 rectangle that fits,
 // letterboxed. Scaling is sharp: the picture is first enlarged by whole
@@ -147,9 +147,9 @@ private:
 			return false;
 		}
 		using GetString = const unsigned char* (*)(unsigned int);
-		constexpr unsigned int kGlRenderer = 0x1F01;
+		constexpr unsigned int GlRenderer = 0x1F01;
 		const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-		const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+		const unsigned char* name = get_string ? get_string(GlRenderer) : nullptr;
 		if (!name) {
 			return false;
 		}
@@ -215,7 +215,7 @@ private:
 };
 
 // Why the machine was stopped from outside.
-enum class StopReason { kNone, kClosed, kInterrupted };
+enum class StopReason { None, Closed, Interrupted };
 
 // The window's events at every pacing step: keys to the emulated keyboard,
 // Alt+Enter for full screen, and closing the window or Ctrl+C to stop.
@@ -229,9 +229,9 @@ public:
 	{
 		TakeEvents();
 		if (g_interrupted) {
-			stop_ = StopReason::kInterrupted;
+			stop_ = StopReason::Interrupted;
 		}
-		if (stop_ != StopReason::kNone) {
+		if (stop_ != StopReason::None) {
 			throw platform::MachineStop("the window was closed");
 		}
 	}
@@ -243,11 +243,11 @@ private:
 		while (SDL_PollEvent(&event)) {
 			switch (event.type) {
 			case SDL_QUIT:
-				stop_ = StopReason::kClosed;
+				stop_ = StopReason::Closed;
 				break;
 			case SDL_WINDOWEVENT:
 				if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-					stop_ = StopReason::kClosed;
+					stop_ = StopReason::Closed;
 				} else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
 				           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
 					window_.Present();
@@ -283,14 +283,14 @@ private:
 			return;
 		}
 		if (code->extended) {
-			keyboard_.SendCode(platform::scan::kExtendedPrefix);
+			keyboard_.SendCode(platform::scan::ExtendedPrefix);
 		}
-		keyboard_.SendCode(down ? code->code : static_cast<std::uint8_t>(code->code | platform::scan::kBreakBit));
+		keyboard_.SendCode(down ? code->code : static_cast<std::uint8_t>(code->code | platform::scan::BreakBit));
 	}
 
 	Window& window_;
 	platform::Keyboard& keyboard_;
-	StopReason stop_ = StopReason::kNone;
+	StopReason stop_ = StopReason::None;
 	bool swallowed_enter_ = false;
 };
 
@@ -319,7 +319,7 @@ int RunShow()
 	} catch (const platform::ProgramExit& exit) {
 		return exit.code;
 	} catch (const platform::MachineStop&) {
-		return input.stop_reason() == StopReason::kInterrupted ? kExitInterrupted : 0;
+		return input.stop_reason() == StopReason::Interrupted ? ExitInterrupted : 0;
 	}
 	return 0;
 }
