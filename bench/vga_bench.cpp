@@ -2,7 +2,9 @@
 // per mode, and of a frame of retrace polling (the show's frame clock) on a
 // whole PC: about 14,000 (70 Hz) or 16,700 (60 Hz) status reads of 1 us.
 
+#include "display/display.h"
 #include "platform/pc.h"
+#include "platform/vga/vga_ports.h"
 #include "platform/vga/vga_render.h"
 
 #include <benchmark/benchmark.h>
@@ -13,42 +15,19 @@
 namespace {
 
 using platform::Pc;
+namespace vga = platform::vga;
 
-void Sequencer(Pc& pc, std::uint8_t index, std::uint8_t value)
-{
-	pc.Out16(0x3C4, static_cast<std::uint16_t>(value << 8 | index));
-}
-
-void Crtc(Pc& pc, std::uint8_t index, std::uint8_t value)
-{
-	pc.Out16(0x3D4, static_cast<std::uint16_t>(value << 8 | index));
-}
-
+// The show's own set-ups.
 void SetMode(Pc& pc, int mode)
 {
+	display::Display display(pc);
 	switch (mode) {
-	case 0: { // 360x480
-		pc.BiosSetMode(0x13);
-		Sequencer(pc, 0x04, 0x06);
-		Sequencer(pc, 0x00, 0x01);
-		pc.Out8(0x3C2, 0xE7);
-		Sequencer(pc, 0x00, 0x03);
-		Crtc(pc, 0x11, 0x0E);
-		const std::uint8_t table[][2] = {{0x00, 0x6B}, {0x01, 0x59}, {0x02, 0x5A}, {0x03, 0x8E}, {0x04, 0x5E},
-		                                 {0x05, 0x8A}, {0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x40}, {0x10, 0xEA},
-		                                 {0x11, 0xAC}, {0x12, 0xDF}, {0x13, 0x2D}, {0x14, 0x00}, {0x15, 0xE7},
-		                                 {0x16, 0x06}, {0x17, 0xE3}};
-		for (const auto& pair : table) {
-			Crtc(pc, pair[0], pair[1]);
-		}
+	case 0:
+		display.SetMode360x480();
 		break;
-	}
-	case 1: // unchained 320x400
+	case 1:
 		pc.BiosSetMode(0x13);
-		Sequencer(pc, 0x04, 0x06);
-		Crtc(pc, 0x14, 0x00);
-		Crtc(pc, 0x17, 0xE3);
-		Crtc(pc, 0x09, 0x40);
+		display.SetUnchained400();
 		break;
 	case 2:
 		pc.BiosSetMode(0x13);
@@ -100,13 +79,13 @@ void BM_PollOneFrame(benchmark::State& state)
 	SetMode(pc, mode);
 	for (auto _ : state) {
 		if (skipping) {
-			pc.PollUntil(0x3DA, 0x08, 0x08);
-			pc.PollUntil(0x3DA, 0x08, 0x00);
+			pc.PollUntil(vga::InputStatus1Port, vga::VerticalRetraceBit, vga::VerticalRetraceBit);
+			pc.PollUntil(vga::InputStatus1Port, vga::VerticalRetraceBit, 0x00);
 			continue;
 		}
-		while (!(pc.In8(0x3DA) & 0x08)) {
+		while (!(pc.In8(vga::InputStatus1Port) & vga::VerticalRetraceBit)) {
 		}
-		while (pc.In8(0x3DA) & 0x08) {
+		while (pc.In8(vga::InputStatus1Port) & vga::VerticalRetraceBit) {
 		}
 	}
 	state.SetLabel(std::string(ModeNames[mode]) + (skipping ? " skipping" : " read by read"));

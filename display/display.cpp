@@ -6,31 +6,30 @@
 #include <utility>
 
 namespace display {
-namespace {
 
 using namespace platform::vga;
 
-// CRT controller timing of the 360x480 mode: 28 MHz dot clock, 112
-// character clocks per line, 527 lines per frame, 480 displayed.
-constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 17> Crtc360Table = {{
-    {0x00, 0x6B}, // Horizontal Total
-    {0x01, 0x59}, // Horizontal Display End
-    {0x02, 0x5A}, // Start Horizontal Blanking
-    {0x03, 0x8E}, // End Horizontal Blanking
-    {0x04, 0x5E}, // Start Horizontal Retrace
-    {0x05, 0x8A}, // End Horizontal Retrace
-    {0x06, 0x0D}, // Vertical Total
-    {0x07, 0x3E}, // Overflow
-    {0x09, 0x40}, // Maximum Scan Line
-    {0x10, 0xEA}, // Vertical Retrace Start
-    {0x11, 0xAC}, // Vertical Retrace End (sets the write protect again)
-    {0x12, 0xDF}, // Vertical Display End
-    {0x13, 0x2D}, // Offset
-    {0x14, 0x00}, // Underline Location
-    {0x15, 0xE7}, // Start Vertical Blanking
-    {0x16, 0x06}, // End Vertical Blanking
-    {0x17, 0xE3}, // Mode Control
+const std::array<std::pair<std::uint8_t, std::uint8_t>, 17> Crtc360Table = {{
+    {CrtcHorizontalTotal, 0x6B},
+    {CrtcHorizontalDisplayEnd, 0x59},
+    {CrtcStartHorizontalBlanking, 0x5A},
+    {CrtcEndHorizontalBlanking, 0x8E},
+    {CrtcStartHorizontalRetrace, 0x5E},
+    {CrtcEndHorizontalRetrace, 0x8A},
+    {CrtcVerticalTotal, 0x0D},
+    {CrtcOverflow, 0x3E},
+    {CrtcMaximumScanLine, 0x40},
+    {CrtcVerticalRetraceStart, 0xEA},
+    {CrtcVerticalRetraceEnd, 0xAC}, // sets the write protect again
+    {CrtcVerticalDisplayEnd, 0xDF},
+    {CrtcOffset, 0x2D},
+    {CrtcUnderlineLocation, 0x00},
+    {CrtcStartVerticalBlanking, 0xE7},
+    {CrtcEndVerticalBlanking, 0x06},
+    {CrtcModeControl, 0xE3},
 }};
+
+namespace {
 
 constexpr std::uint16_t Page360Bytes = 43200;
 

@@ -2,10 +2,17 @@
 
 #include "platform/machine.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace display {
+
+// CRT controller timing of the 360x480 mode, as (index, value) in the order
+// SetMode360x480 writes it: 28 MHz dot clock, 112 character clocks per
+// line, 527 lines per frame, 480 displayed.
+extern const std::array<std::pair<std::uint8_t, std::uint8_t>, 17> Crtc360Table;
 
 // One DAC record: index, then red, green and blue (0..63).
 struct DacEntry {

@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplayModeTest, TableWrittenWithoutUnlockingGivesAWrongPicture)
 {
 	Pc pc{test_support::TestPcConfig()};
-	SetMode360x480(pc, /*unlock=*/false);
+	pc.BiosSetMode(0x13);
+	for (const auto& [index, value] : display::Crtc360Table) {
+		Crtc(pc, index, value);
+	}
 	FrameRecorder recorder(pc);
 	pc.AdvanceBy(PicosPerSecond / 10);
 	EXPECT_TRUE(recorder.frames.empty());
