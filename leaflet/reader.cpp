@@ -1,14 +1,14 @@
 #include "leaflet/reader.h"
 
 #include "leaflet/text_format.h"
+#include "platform/core/keyboard_ports.h"
 
 #include <array>
 
 namespace leaflet {
 namespace {
 
-// The keyboard controller's data port and the ESC key's make code there.
-constexpr std::uint16_t KeyboardDataPort = 0x60;
+// The ESC key's make code at the keyboard controller's data port.
 constexpr std::uint8_t EscapeMakeCode = 0x01;
 
 // About 14.6 seconds at 70 frames a second.
@@ -77,7 +77,7 @@ void Reader::RunReader()
 			state_.CellOffset = static_cast<std::uint16_t>(state_.CellOffset + NextLineStep);
 			continue; // no ESC test on a new line
 		}
-		if (pc_.In8(KeyboardDataPort) == EscapeMakeCode) {
+		if (pc_.In8(platform::keyboard::DataPort) == EscapeMakeCode) {
 			return;
 		}
 	}

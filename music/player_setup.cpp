@@ -2,13 +2,12 @@
 
 #include "music/player.h"
 #include "music/player_tables.h"
+#include "platform/core/pit_ports.h"
 
 namespace music {
 namespace {
 
 constexpr std::uint8_t TimerVector = 0x08;
-constexpr std::uint16_t PitModePort = 0x43;
-constexpr std::uint16_t PitChannel0Port = 0x40;
 constexpr std::uint8_t PitChannel0Square = 0x36; // channel 0, low then high byte, mode 3, binary
 constexpr std::uint16_t PlayerDivisor = 0x04A9;  // 1193182 / 1193: about 1000 interrupts per second
 constexpr std::uint32_t StartTicksPerSecond = 50;
@@ -102,9 +101,9 @@ void Player::PlayerStart()
 	}
 	OldTimerVector = pc_.GetVector(TimerVector);
 	pc_.SetVector(TimerVector, platform::InterruptVector::Of<&Player::PlayerInterrupt>(this));
-	pc_.Out8(PitModePort, PitChannel0Square);
-	pc_.Out8(PitChannel0Port, static_cast<std::uint8_t>(PlayerDivisor));
-	pc_.Out8(PitChannel0Port, static_cast<std::uint8_t>(PlayerDivisor >> 8));
+	pc_.Out8(platform::pit::ModePort, PitChannel0Square);
+	pc_.Out8(platform::pit::Channel0Port, static_cast<std::uint8_t>(PlayerDivisor));
+	pc_.Out8(platform::pit::Channel0Port, static_cast<std::uint8_t>(PlayerDivisor >> 8));
 	TickIncrement = TickIncrementFor(StartTicksPerSecond);
 	TickAccumulator = 0;
 	PhaseCounter = 20;
@@ -116,9 +115,9 @@ void Player::PlayerStop()
 {
 	pc_.DisableInterrupts();
 	gus_.WriteMixControl(MixAllOff);
-	pc_.Out8(PitModePort, PitChannel0Square);
-	pc_.Out8(PitChannel0Port, 0);
-	pc_.Out8(PitChannel0Port, 0);
+	pc_.Out8(platform::pit::ModePort, PitChannel0Square);
+	pc_.Out8(platform::pit::Channel0Port, 0);
+	pc_.Out8(platform::pit::Channel0Port, 0);
 	pc_.SetVector(TimerVector, OldTimerVector);
 	pc_.EnableInterrupts();
 	for (int v = PlayedVoices - 1; v >= 0; --v) {

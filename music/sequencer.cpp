@@ -3,14 +3,13 @@
 
 #include "music/player.h"
 #include "music/player_tables.h"
+#include "platform/core/pic_ports.h"
 
 #include <algorithm>
 
 namespace music {
 namespace {
 
-constexpr std::uint16_t PicCommandPort = 0x20;
-constexpr std::uint8_t EndOfInterrupt = 0x20;
 constexpr std::uint16_t RampDownInterrupt = 4;
 constexpr std::uint16_t VoiceUpdateInterrupt = 5;
 constexpr std::uint8_t LastRestartPosition = 119; // a restart position from 120 on means 0
@@ -26,7 +25,7 @@ constexpr std::uint8_t NoteDelay = 0xD;
 
 void Player::PlayerInterrupt()
 {
-	pc_.Out8(PicCommandPort, EndOfInterrupt);
+	pc_.Out8(platform::pic::CommandPort, platform::pic::EndOfInterrupt);
 	pc_.EnableInterrupts();
 
 	++PhaseCounter;
