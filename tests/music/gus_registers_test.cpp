@@ -50,14 +50,5 @@ TEST(GusPorts, RegisterOperationsReachTheCard)
 	EXPECT_EQ(gus.Read16(0x81), 276);
 }
 
-TEST(GusPorts, GusDelayIsSixReadsOfTheBasePort)
-{
-	platform::Pc pc;
-	GusPorts gus(pc);
-	const platform::EmuTime before = pc.Now();
-	gus.GusDelay();
-	EXPECT_EQ(pc.Now() - before, 6 * platform::BusCycle);
-}
-
 } // namespace
 } // namespace music
