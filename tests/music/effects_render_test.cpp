@@ -5,16 +5,12 @@
 
 #include "music/effects.h"
 #include "music/player_tables.h"
-#include "tests/gf1/gf1_card.h"
-#include "tests/music/player_rig.h"
-#include "tests/support/note_onsets.h"
+#include "tests/music/openmpt_render.h"
 #include "tests/support/temp_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -22,86 +18,7 @@
 namespace music_test {
 namespace {
 
-// openmpt123 plays a period p at 3546895 / p bytes a second (the PAL Amiga's
-// clock); our frequency table is built on 3579364 / p.
-constexpr double TheirClock = 3546895;
 constexpr int CycleBytes = 16; // one sine cycle of the pitch samples
-constexpr double InterruptSeconds = 1193.0 / 1193182.0;
-
-bool OpenmptInstalled()
-{
-	return std::system("command -v openmpt123 >/dev/null 2>&1") == 0;
-}
-
-// A mono signal, when its first tick sounds and how long a tick lasts at
-// the start-up tempo.
-struct Render {
-	double rate = 0;
-	std::vector<int> mono;
-	double first_tick_s = 0;
-	double tick_s = 0;
-
-	// The signal of tick k, a few milliseconds in from each end so that the
-	// change at the tick's start has settled.
-	std::vector<int> Tick(int k) const
-	{
-		const double from = first_tick_s + k * tick_s + 0.003;
-		const double to = first_tick_s + (k + 1) * tick_s - 0.003;
-		const auto a = static_cast<std::size_t>(from * rate);
-		const auto b = std::min(mono.size(), static_cast<std::size_t>(to * rate));
-		return a < b ? std::vector<int>(mono.begin() + static_cast<std::ptrdiff_t>(a),
-		                                mono.begin() + static_cast<std::ptrdiff_t>(b))
-		             : std::vector<int>{};
-	}
-	double PitchHz(int k) const { return test_support::ZeroCrossingFrequency(Tick(k), rate); }
-};
-
-// Ours: the player's first tick comes at interrupt 21 and the card hears it
-// at the voice update 5 interrupts later; ticks are 20 interrupts apart.
-Render RenderOurs(PlayerRig& rig, double seconds)
-{
-	gf1_test::Capture capture;
-	rig.Load();
-	rig.pc().gf1().SetAudioSink(&capture);
-	rig.pc().gf1().FlushAudio();
-	capture.Clear();
-	rig.player.PlayerStart();
-	rig.pc().AdvanceBy(platform::FromSeconds(seconds));
-	rig.pc().gf1().FlushAudio();
-	Render r;
-	r.rate = rig.pc().gf1().OutputRateHz();
-	const std::vector<int> left = capture.Left();
-	const std::vector<int> right = capture.Right();
-	for (std::size_t i = 0; i < left.size(); ++i) {
-		r.mono.push_back(left[i] + right[i]);
-	}
-	r.first_tick_s = 26 * InterruptSeconds;
-	r.tick_s = 20 * InterruptSeconds;
-	return r;
-}
-
-// Theirs: 48000 Hz mono, the first tick at 0, 125 BPM ticks of 20 ms.
-Render RenderTheirs(const std::filesystem::path& module, double seconds)
-{
-	const std::string command = "openmpt123 --batch --stdout --channels 1 --no-float --samplerate 48000 --dither 0 -q "
-	                            "--end-time " +
-	                            std::to_string(seconds) + " '" + module.string() + "' 2>/dev/null";
-	Render r;
-	r.rate = 48000;
-	r.tick_s = 0.02;
-	FILE* pipe = ::popen(command.c_str(), "r");
-	if (pipe == nullptr) {
-		ADD_FAILURE() << "cannot run openmpt123";
-		return r;
-	}
-	std::int16_t block[4096];
-	std::size_t got;
-	while ((got = std::fread(block, sizeof block[0], std::size(block), pipe)) > 0) {
-		r.mono.insert(r.mono.end(), block, block + got);
-	}
-	EXPECT_EQ(::pclose(pipe), 0) << command;
-	return r;
-}
 
 struct BothRenders {
 	Render ours;
@@ -122,11 +39,6 @@ BothRenders RenderBoth(const FixtureModule& m, double seconds)
 	}
 	both.card_hz = [card](int p) { return card[static_cast<std::size_t>(p)]; };
 	return both;
-}
-
-double Cents(double a, double b)
-{
-	return 1200 * std::log2(a / b);
 }
 
 // Sample 1: a looped sine of 16-byte cycles at full volume.
