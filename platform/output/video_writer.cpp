@@ -232,7 +232,12 @@ void VideoWriter::OnFrame(const Frame& frame)
 
 void VideoWriter::ConvertPicture(const Frame& frame)
 {
-	// A still picture is encoded again from the same conversion.
+	// A still picture is encoded again from the same conversion: the same
+	// picture number, or a picture formed anew with the same pixels.
+	if (frame.picture != 0 && frame.picture == source_picture_) {
+		return;
+	}
+	source_picture_ = frame.picture;
 	if (frame.width == source_width_ && frame.height == source_height_ && frame.rgb == source_rgb_) {
 		return;
 	}

@@ -92,6 +92,7 @@ private:
 	// duration, and what it was made from.
 	bool picture_held_ = false;
 	std::int64_t held_pts_ = 0;
+	std::uint64_t source_picture_ = 0;
 	int source_width_ = 0;
 	int source_height_ = 0;
 	std::vector<std::uint8_t> source_rgb_;
