@@ -230,8 +230,8 @@ void Gf1::MasterReset()
 	// pending, 14 voices run, and the DMA, timer and sampling controls are
 	// cleared. Locations, frequencies, ramp settings and DRAM are kept.
 	for (gf1::Voice& v : voices_) {
-		v.control = gf1::Voice::Stopped | gf1::Voice::Stop;
-		v.ramp.control = gf1::Ramp::Stopped | gf1::Ramp::Stop;
+		v.control = VoiceStoppedBit | VoiceStopBit;
+		v.ramp.control = RampStoppedBit | RampStopBit;
 		v.ramp.volume = 0;
 		v.pan = 7;
 	}
@@ -263,10 +263,10 @@ std::uint8_t Gf1::ReadIrqStatus() const
 	std::uint8_t status = 0;
 	if (reset_ & ResetIrqEnableBit) {
 		for (const gf1::Voice& v : voices_) {
-			if (v.control & gf1::Voice::IrqPending) {
+			if (v.control & VoiceIrqPendingBit) {
 				status |= IrqStatusWaveBit;
 			}
-			if (v.ramp.control & gf1::Ramp::IrqPending) {
+			if (v.ramp.control & RampIrqPendingBit) {
 				status |= IrqStatusRampBit;
 			}
 		}
@@ -280,11 +280,11 @@ std::uint8_t Gf1::ReadIrqSource()
 	// clear for its ramp interrupt; reading takes both from that voice.
 	for (int i = 0; i < VoiceCount; ++i) {
 		gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
-		const bool wave = (v.control & gf1::Voice::IrqPending) != 0;
-		const bool ramp = (v.ramp.control & gf1::Ramp::IrqPending) != 0;
+		const bool wave = (v.control & VoiceIrqPendingBit) != 0;
+		const bool ramp = (v.ramp.control & RampIrqPendingBit) != 0;
 		if (wave || ramp) {
-			v.control &= static_cast<std::uint8_t>(~gf1::Voice::IrqPending);
-			v.ramp.control &= static_cast<std::uint8_t>(~gf1::Ramp::IrqPending);
+			v.control &= static_cast<std::uint8_t>(~VoiceIrqPendingBit);
+			v.ramp.control &= static_cast<std::uint8_t>(~RampIrqPendingBit);
 			return static_cast<std::uint8_t>(0x20 | i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
 		}
 	}

@@ -63,6 +63,26 @@ inline constexpr std::uint8_t ReadCurrentLocationLow = CurrentLocationLow | Read
 inline constexpr std::uint8_t ReadIrqSource = 0x8F; // read only
 } // namespace reg
 
+// Voice Control bits.
+inline constexpr std::uint8_t VoiceStoppedBit = 0x01;    // the voice stands (set by the chip at its end)
+inline constexpr std::uint8_t VoiceStopBit = 0x02;       // stop it
+inline constexpr std::uint8_t VoiceSixteenBitBit = 0x04; // 16-bit samples
+inline constexpr std::uint8_t VoiceLoopBit = 0x08;
+inline constexpr std::uint8_t VoiceBidirectionalBit = 0x10;
+inline constexpr std::uint8_t VoiceIrqEnableBit = 0x20;
+inline constexpr std::uint8_t VoiceBackwardBit = 0x40;
+inline constexpr std::uint8_t VoiceIrqPendingBit = 0x80;
+
+// Volume Control bits: the voice's volume ramp.
+inline constexpr std::uint8_t RampStoppedBit = 0x01;
+inline constexpr std::uint8_t RampStopBit = 0x02;
+inline constexpr std::uint8_t RampRolloverBit = 0x04; // belongs to the wave
+inline constexpr std::uint8_t RampLoopBit = 0x08;
+inline constexpr std::uint8_t RampBidirectionalBit = 0x10;
+inline constexpr std::uint8_t RampIrqEnableBit = 0x20;
+inline constexpr std::uint8_t RampDecreasingBit = 0x40;
+inline constexpr std::uint8_t RampIrqPendingBit = 0x80;
+
 // Reset register bits.
 inline constexpr std::uint8_t ResetRunBit = 0x01; // clear holds the chip in reset
 inline constexpr std::uint8_t ResetDacEnableBit = 0x02;

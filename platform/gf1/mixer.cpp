@@ -64,7 +64,7 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 		while (n < frames && voice.WaveRunning()) {
 			// The frames that step forward without passing the end run in a
 			// plain loop; the frame that passes it takes the full step.
-			if (!(voice.control & Voice::Backward)) {
+			if (!(voice.control & VoiceBackwardBit)) {
 				const std::uint32_t step = voice.frequency >> 1;
 				std::uint32_t position = voice.current;
 				std::size_t run = frames - n;
@@ -105,7 +105,8 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 
 std::int32_t InterpolatedSample(const Voice& voice, const Dram& dram)
 {
-	return (voice.control & Voice::k16Bit) ? Interpolate16(dram, voice.current) : Interpolate8(dram, voice.current);
+	return (voice.control & VoiceSixteenBitBit) ? Interpolate16(dram, voice.current)
+	                                            : Interpolate8(dram, voice.current);
 }
 
 SideSample IdleOutput(const Voice& voice, const Dram& dram)
@@ -118,7 +119,7 @@ SideSample IdleOutput(const Voice& voice, const Dram& dram)
 void MixVoice(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,
               std::int32_t* right, std::size_t frames)
 {
-	if (voice.control & Voice::k16Bit) {
+	if (voice.control & VoiceSixteenBitBit) {
 		MixFrames<true>(voice, index, dram, first_frame, left, right, frames);
 	} else {
 		MixFrames<false>(voice, index, dram, first_frame, left, right, frames);

@@ -6,9 +6,9 @@ namespace platform::gf1 {
 
 void Ramp::WriteControl(std::uint8_t value)
 {
-	const bool forced = (value & (IrqPending | IrqEnable)) == (IrqPending | IrqEnable);
-	const bool kept = (control & IrqPending) != 0 && (value & IrqEnable) != 0;
-	control = static_cast<std::uint8_t>((value & 0x7F) | (forced || kept ? IrqPending : 0));
+	const bool forced = (value & (RampIrqPendingBit | RampIrqEnableBit)) == (RampIrqPendingBit | RampIrqEnableBit);
+	const bool kept = (control & RampIrqPendingBit) != 0 && (value & RampIrqEnableBit) != 0;
+	control = static_cast<std::uint8_t>((value & 0x7F) | (forced || kept ? RampIrqPendingBit : 0));
 }
 
 void Ramp::Step()
@@ -17,7 +17,7 @@ void Ramp::Step()
 	const int low = start << 4;
 	const int high = end << 4;
 	const int v = volume;
-	const bool decreasing = (control & Decreasing) != 0;
+	const bool decreasing = (control & RampDecreasingBit) != 0;
 	const int limit = decreasing ? low : high;
 	const int next = decreasing ? std::max(v - step, 0) : std::min(v + step, static_cast<int>(MaxVolume));
 	const bool hit = decreasing ? next <= limit : next >= limit;
@@ -25,18 +25,18 @@ void Ramp::Step()
 		volume = static_cast<std::uint16_t>(next);
 		return;
 	}
-	if (control & IrqEnable) {
-		control |= IrqPending;
+	if (control & RampIrqEnableBit) {
+		control |= RampIrqPendingBit;
 	}
 	const int overshoot = decreasing ? limit - next : next - limit;
 	int result;
-	if (!(control & Loop)) {
-		// Stop at the limit, or where the volume already was if it lay beyond.
+	if (!(control & RampLoopBit)) {
+		// RampStopBit at the limit, or where the volume already was if it lay beyond.
 		result = decreasing ? std::min(v, limit) : std::max(v, limit);
-		control |= Stopped;
-	} else if (control & Bidirectional) {
+		control |= RampStoppedBit;
+	} else if (control & RampBidirectionalBit) {
 		result = decreasing ? limit + overshoot : limit - overshoot;
-		control ^= Decreasing;
+		control ^= RampDecreasingBit;
 	} else {
 		result = decreasing ? high - overshoot : low + overshoot;
 	}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gf1/gf1_ports.h"
+
 #include <cstdint>
 
 namespace platform::gf1 {
@@ -8,24 +10,15 @@ namespace platform::gf1 {
 // (ramp start), 08h (ramp end), 09h (current volume) and 0Dh (volume
 // control).
 struct Ramp {
-	// Volume control (0Dh) bits.
-	static constexpr std::uint8_t Stopped = 0x01;
-	static constexpr std::uint8_t Stop = 0x02;
-	static constexpr std::uint8_t Rollover = 0x04; // belongs to the wave
-	static constexpr std::uint8_t Loop = 0x08;
-	static constexpr std::uint8_t Bidirectional = 0x10;
-	static constexpr std::uint8_t IrqEnable = 0x20;
-	static constexpr std::uint8_t Decreasing = 0x40;
-	static constexpr std::uint8_t IrqPending = 0x80;
 	static constexpr std::uint16_t MaxVolume = 0x0FFF;
 
 	std::uint16_t volume = 0; // 12-bit logarithmic volume
 	std::uint8_t rate = 0;    // bits 7..6 interval (1, 8, 64, 512 frames), 5..0 step
 	std::uint8_t start = 0;   // lower limit, volume >> 4
 	std::uint8_t end = 0;     // upper limit, volume >> 4
-	std::uint8_t control = Stopped | Stop;
+	std::uint8_t control = RampStoppedBit | RampStopBit;
 
-	bool Running() const { return (control & (Stopped | Stop)) == 0; }
+	bool Running() const { return (control & (RampStoppedBit | RampStopBit)) == 0; }
 
 	// Register 0Dh written: the chip owns bit 7, which a write of bits 7 and 5
 	// together forces, and which clearing bit 5 drops.

@@ -32,9 +32,9 @@ void Voice::Write(std::uint8_t index, std::uint16_t value)
 	switch (index) {
 	case reg::VoiceControl: {
 		const std::uint8_t v = HighByte(value);
-		const bool forced = (v & (IrqPending | IrqEnable)) == (IrqPending | IrqEnable);
-		const bool kept = (control & IrqPending) != 0 && (v & IrqEnable) != 0;
-		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? IrqPending : 0));
+		const bool forced = (v & (VoiceIrqPendingBit | VoiceIrqEnableBit)) == (VoiceIrqPendingBit | VoiceIrqEnableBit);
+		const bool kept = (control & VoiceIrqPendingBit) != 0 && (v & VoiceIrqEnableBit) != 0;
+		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? VoiceIrqPendingBit : 0));
 		break;
 	}
 	case reg::FrequencyControl:
@@ -119,21 +119,21 @@ std::uint16_t Voice::Read(std::uint8_t index) const
 
 void Voice::CrossBoundary(std::uint32_t next)
 {
-	const bool backward = (control & Backward) != 0;
-	if (control & IrqEnable) {
-		control |= IrqPending;
+	const bool backward = (control & VoiceBackwardBit) != 0;
+	if (control & VoiceIrqEnableBit) {
+		control |= VoiceIrqPendingBit;
 	}
-	if (control & Loop) {
-		if (control & Bidirectional) {
+	if (control & VoiceLoopBit) {
+		if (control & VoiceBidirectionalBit) {
 			current = (backward ? start + (start - next) : end - (next - end)) & PositionMask;
-			control ^= Backward;
+			control ^= VoiceBackwardBit;
 		} else {
 			current = (backward ? end - (start - next) : start + (next - end)) & PositionMask;
 		}
-	} else if (ramp.control & Ramp::Rollover) {
+	} else if (ramp.control & RampRolloverBit) {
 		current = next;
 	} else {
-		control |= Stopped;
+		control |= VoiceStoppedBit;
 	}
 }
 

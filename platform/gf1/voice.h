@@ -11,20 +11,10 @@ namespace platform::gf1 {
 // address above 9 fraction bits (1/512 sample). Start and end keep 4 of the
 // fraction bits, the current location all 9.
 struct Voice {
-	// Voice control (00h) bits.
-	static constexpr std::uint8_t Stopped = 0x01;
-	static constexpr std::uint8_t Stop = 0x02;
-	static constexpr std::uint8_t k16Bit = 0x04;
-	static constexpr std::uint8_t Loop = 0x08;
-	static constexpr std::uint8_t Bidirectional = 0x10;
-	static constexpr std::uint8_t IrqEnable = 0x20;
-	static constexpr std::uint8_t Backward = 0x40;
-	static constexpr std::uint8_t IrqPending = 0x80;
-
 	static constexpr int FractionBits = 9;
 	static constexpr std::uint32_t PositionMask = (1u << 29) - 1;
 
-	std::uint8_t control = Stopped | Stop;
+	std::uint8_t control = VoiceStoppedBit | VoiceStopBit;
 	std::uint16_t frequency = 0; // bits 15..1: position step per frame in 1/512 sample
 	std::uint32_t start = 0;
 	std::uint32_t end = 0;
@@ -32,7 +22,7 @@ struct Voice {
 	std::uint8_t pan = 7;
 	Ramp ramp;
 
-	bool WaveRunning() const { return (control & (Stopped | Stop)) == 0; }
+	bool WaveRunning() const { return (control & (VoiceStoppedBit | VoiceStopBit)) == 0; }
 	// Neither the wave nor the ramp moves: the voice's output is constant.
 	bool Idle() const { return !WaveRunning() && !ramp.Running(); }
 
@@ -49,7 +39,7 @@ struct Voice {
 	void StepWave()
 	{
 		const std::uint32_t step = frequency >> 1;
-		const bool backward = (control & Backward) != 0;
+		const bool backward = (control & VoiceBackwardBit) != 0;
 		const std::uint32_t next = (backward ? current - step : current + step) & PositionMask;
 		if (backward ? next < start : next > end) {
 			CrossBoundary(next);
