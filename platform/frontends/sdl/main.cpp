@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -42,13 +43,15 @@ class Window : public platform::FrameSink {
 public:
 	Window()
 	{
+		if (!HasGraphicsDevice()) {
+			UseSoftwareRenderer();
+		}
 		Open();
 		if (DrawsWithSoftwareGl()) {
 			// A software OpenGL (no graphics driver, a virtual display) costs far
 			// more than SDL's own software renderer: start again with that.
 			Close();
-			SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-			SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+			UseSoftwareRenderer();
 			Open();
 		}
 		Present();
@@ -138,6 +141,21 @@ private:
 			SDL_DestroyWindow(window_);
 			window_ = nullptr;
 		}
+	}
+
+	// Without a DRI device there is no graphics driver, and OpenGL could only
+	// be a software one: trying it first would map its large compiler library
+	// for nothing.
+	static bool HasGraphicsDevice()
+	{
+		std::error_code error;
+		return std::filesystem::exists("/dev/dri", error);
+	}
+
+	static void UseSoftwareRenderer()
+	{
+		SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	}
 
 	bool DrawsWithSoftwareGl() const
