@@ -17,36 +17,53 @@ Rgb DacColour(const VgaRegisters& regs, int index)
 // 256-colour: each character clock fetches one byte from each plane at the
 // mapped address, four pixels, plane 0 leftmost. Each nibble passes through
 // the low four bits of its attribute palette register (identity after a BIOS
-// mode set), then the PEL mask and the DAC.
+// mode set), then the PEL mask and the DAC. The colours are packed in four
+// bytes (red first), and each pixel is one four-byte store of which the next
+// pixel overwrites the fourth byte; the frame's very last pixel stores three.
 template <typename MapAddress>
-void RenderEightBitRows(const std::array<Rgb, 256>& lut, const VgaPlanes& planes, int columns,
+void RenderEightBitRows(const std::array<std::uint32_t, 256>& lut, const VgaPlanes& planes, int columns,
                         const std::vector<ScanLine>& lines, MapAddress map, std::uint8_t* out)
 {
 	const std::uint8_t* plane0 = planes[0].data();
 	const std::uint8_t* plane1 = planes[1].data();
 	const std::uint8_t* plane2 = planes[2].data();
 	const std::uint8_t* plane3 = planes[3].data();
+	const auto last_first =
+	    std::find_if(lines.rbegin(), lines.rend(), [](const ScanLine& l) { return l.first_of_row; });
+	const ScanLine* last_row = last_first == lines.rend() ? nullptr : &*last_first;
 	for (const ScanLine& line : lines) {
 		if (!line.first_of_row) {
 			continue;
 		}
-		for (int c = 0; c < columns; ++c) {
+		const bool last = &line == last_row;
+		const int whole = last ? columns - 1 : columns;
+		for (int c = 0; c < whole; ++c) {
 			const std::uint16_t offset = map(line.row_counter + static_cast<std::uint32_t>(c));
-			for (const std::uint8_t* plane : {plane0, plane1, plane2, plane3}) {
-				std::memcpy(out, lut[plane[offset]].data(), 3);
-				out += 3;
-			}
+			std::memcpy(out, &lut[plane0[offset]], 4);
+			std::memcpy(out + 3, &lut[plane1[offset]], 4);
+			std::memcpy(out + 6, &lut[plane2[offset]], 4);
+			std::memcpy(out + 9, &lut[plane3[offset]], 4);
+			out += 12;
+		}
+		if (last && columns > 0) {
+			const std::uint16_t offset = map(line.row_counter + static_cast<std::uint32_t>(columns - 1));
+			std::memcpy(out, &lut[plane0[offset]], 4);
+			std::memcpy(out + 3, &lut[plane1[offset]], 4);
+			std::memcpy(out + 6, &lut[plane2[offset]], 4);
+			std::memcpy(out + 9, &lut[plane3[offset]], 3);
 		}
 	}
 }
 
 void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines, Frame& frame)
 {
-	std::array<Rgb, 256> lut;
+	std::array<std::uint32_t, 256> lut;
 	for (int i = 0; i < 256; ++i) {
 		const int index = (regs.ac[static_cast<std::size_t>(i >> 4)] & 0x0F) << 4 |
 		                  (regs.ac[static_cast<std::size_t>(i & 0x0F)] & 0x0F);
-		lut[static_cast<std::size_t>(i)] = DacColour(regs, index);
+		const Rgb rgb = DacColour(regs, index);
+		const std::uint8_t bytes[4] = {rgb[0], rgb[1], rgb[2], 0};
+		std::memcpy(&lut[static_cast<std::size_t>(i)], bytes, 4);
 	}
 	const int columns = regs.DisplayCharacters();
 	std::uint8_t* out = frame.rgb.data();

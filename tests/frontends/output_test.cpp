@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -37,6 +39,33 @@ TEST(FrameLogTest, WritesOneLineInTheLogFormat)
 	log.OnFrame(SmallFrame());
 	EXPECT_EQ(out.str(), "{\"frame\": 42, \"t\": 1.234567891, \"width\": 2, \"height\": 1, "
 	                     "\"start\": 11520, \"hash\": \"85944171f73967e8\"}\n");
+}
+
+// Pictures hashed side by side in bursts give, in order, the lines that
+// FrameLogLine gives frame by frame: repeated pictures, pictures of
+// different sizes, more of them than the hash lanes, and a frame without a
+// picture number among them.
+TEST(FrameLogTest, BurstsGiveTheLinesOfEachFrameInOrder)
+{
+	const std::vector<std::uint64_t> pictures = {1, 1, 2, 3, 3, 3, 4, 5, 6, 7, 8, 9, 9, 10, 0, 11, 12, 13, 13};
+	std::ostringstream out;
+	std::string expected;
+	{
+		FrameLog log(out);
+		for (std::size_t i = 0; i < pictures.size(); ++i) {
+			Frame frame = SmallFrame();
+			frame.number = i;
+			frame.picture = pictures[i];
+			frame.width = 3 + static_cast<int>(pictures[i] % 4);
+			frame.rgb.assign(static_cast<std::size_t>(frame.width) * 3, 0);
+			for (std::size_t b = 0; b < frame.rgb.size(); ++b) {
+				frame.rgb[b] = static_cast<std::uint8_t>(pictures[i] * 31 + b);
+			}
+			expected += FrameLogLine(frame) + "\n";
+			log.OnFrame(frame);
+		}
+	}
+	EXPECT_EQ(out.str(), expected);
 }
 
 TEST(EventLogTest, WritesEachEventAsAJsonLine)

@@ -247,11 +247,15 @@ public:
 		}
 	}
 
-	// At the end of the run: the last frame stands for every remaining time.
+	// At the end of the run: the last frame stands for every remaining time,
+	// and the log's waiting lines are written.
 	void Finish()
 	{
 		while (next_shot_ < shots_.size()) {
 			WriteShot();
+		}
+		if (log_) {
+			log_->Flush();
 		}
 	}
 

@@ -138,6 +138,9 @@ int main(int argc, char** argv)
 			status = ExitError;
 		}
 		std::cout.flush();
+		if (frame_log) {
+			frame_log->Flush();
+		}
 		pc.gf1().FlushAudio();
 		if (wav) {
 			wav->Finish();
