@@ -3,8 +3,12 @@
 qolm_sources() {
 	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 		git ls-files '*.cpp' '*.h'
-	else
-		find bench display driver leaflet music object platform reveal shared tests titles tools web \
-			-name '*.cpp' -o -name '*.h' | sort
+		return
 	fi
+	local folders=() folder
+	for folder in bench display driver leaflet music object platform reveal shared tests titles tools web; do
+		[[ -d $folder ]] && folders+=("$folder")
+	done
+	((${#folders[@]})) || return 0
+	find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) | sort
 }
