@@ -124,7 +124,7 @@ int Record(const Options& options)
 	return code;
 }
 
-int Play()
+[[noreturn]] void Play()
 {
 	platform::Pc pc(PageConfig());
 	platform::TerminalCopy terminal(pc);
@@ -138,9 +138,12 @@ int Play()
 	try {
 		auto show = std::make_unique<driver::Show>(pc);
 		show->Run();
-	} catch (const platform::ProgramExit& exit) {
-		audio.Flush();
-		return exit.code;
+	} catch (const platform::ProgramExit&) {
+		// The PC goes on showing what the program left on the screen, the
+		// goodbye message under a blinking cursor, as at the DOS prompt.
+		for (;;) {
+			pc.AdvanceBy(platform::kPicosPerSecond);
+		}
 	}
 }
 
@@ -150,7 +153,10 @@ int main(int argc, char** argv)
 {
 	try {
 		const Options options = ParseOptions(argc, argv);
-		return options.record ? Record(options) : Play();
+		if (!options.record) {
+			Play();
+		}
+		return Record(options);
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm: %s\n", error.what());
 		qolm_record_done("", ExitError);
