@@ -40,10 +40,10 @@ qolm_build_web() {
 	cmake --build "$dir" -j"$(nproc)"
 }
 
-# qolm_install_web_test_tools: the npm packages of the browser tests
-# (playwright-core, which drives the system's Chromium and downloads none).
+# qolm_install_web_test_tools: the npm packages of the browser tests and
+# benchmark (package.json: playwright-core, which drives the system's
+# Chromium and downloads no browser of its own).
 qolm_install_web_test_tools() {
-	local folder=$qolm_root/tests/web
-	[[ -d $folder/node_modules/playwright-core ]] && return 0
-	npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error
+	[[ -d $qolm_root/node_modules/playwright-core ]] && return 0
+	npm ci --prefix "$qolm_root" --no-audit --no-fund --loglevel=error
 }
