@@ -142,7 +142,7 @@ int Record(const Options& options)
 		// The PC goes on showing what the program left on the screen, the
 		// goodbye message under a blinking cursor, as at the DOS prompt.
 		for (;;) {
-			pc.AdvanceBy(platform::kPicosPerSecond);
+			pc.AdvanceBy(platform::PicosPerSecond);
 		}
 	}
 }
