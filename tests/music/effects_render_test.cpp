@@ -5,6 +5,7 @@
 
 #include "music/effects.h"
 #include "music/player_tables.h"
+#include "platform/gf1/volume_law.h"
 #include "tests/music/openmpt_render.h"
 #include "tests/support/temp_path.h"
 
@@ -207,6 +208,77 @@ TEST_F(EffectRenders, FineSlideHeardLater)
 	for (int k = 12; k < 18; ++k) {
 		ExpectOurTick(r, k, 424);
 		ExpectTheirTick(r, k, 424);
+	}
+}
+
+// The level of a tone over the whole cycles of a window, from its first
+// rising zero crossing to its last, so that a part cycle does not bias it.
+double CycleRms(const std::vector<int>& x)
+{
+	std::size_t first = 0;
+	std::size_t last = 0;
+	for (std::size_t i = 1; i < x.size(); ++i) {
+		if (x[i - 1] < 0 && x[i] >= 0) {
+			if (first == 0) {
+				first = i;
+			}
+			last = i;
+		}
+	}
+	double sum = 0;
+	for (std::size_t i = first; i < last; ++i) {
+		sum += static_cast<double>(x[i]) * x[i];
+	}
+	return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0;
+}
+
+// The volume of each tick read back from each render's level against the
+// first tick's (volume 63): theirs scales linearly by volume / 64, our card
+// by its logarithmic volume law through VolumeTable, on both sides of the
+// voice's pan position (6: the left side by attenuation index 6, the right
+// by 9).
+TEST_F(EffectRenders, VolumeEffects)
+{
+	const BothRenders r = RenderBoth(OneChannel({{1, 428, 0xC, 0x3F},
+	                                             {0, 0, 0xA, 0x04},
+	                                             {0, 0, 0xA, 0x20},
+	                                             {0, 0, 0xE, 0xB5},
+	                                             {0, 0, 0xE, 0xA3},
+	                                             {0, 0, 0xC, 0x20},
+	                                             {0, 0, 0x5, 0x31},
+	                                             {0, 0, 0x6, 0x13},
+	                                             {0, 0, 0xA, 0x02}}),
+	                                 1.5);
+	// Ours and theirs agree but at 5xy and 6xy with both nibbles set: ours
+	// slides by x - y, theirs by x alone (up wins).
+	const std::vector<int> ours = {63, 63, 63, 63, 63, 63, 63, 59, 55, 51, 47, 43, 43, 45, 47, 49, 51, 53,
+	                               48, 48, 48, 48, 48, 48, 51, 51, 51, 51, 51, 51, 32, 32, 32, 32, 32, 32,
+	                               32, 34, 36, 38, 40, 42, 42, 40, 38, 36, 34, 32, 32, 30, 28, 26, 24, 22};
+	std::vector<int> theirs(ours.begin(), ours.begin() + 36);
+	for (const int v : {32, 35, 38, 41, 44, 47, 47, 48, 49, 50, 51, 52, 52, 50, 48, 46, 44, 42}) {
+		theirs.push_back(v);
+	}
+	// Our card hears a volume change through a ramp that stops at its limit,
+	// the high byte of the new volume; a volume that stays, or changes
+	// within the high byte, is written whole.
+	auto card_level = [&](int k) {
+		const std::uint16_t now = music::VolumeTable[static_cast<std::size_t>(ours[static_cast<std::size_t>(k)])];
+		const std::uint16_t before =
+		    music::VolumeTable[static_cast<std::size_t>(ours[static_cast<std::size_t>(k - 1)])];
+		const std::uint32_t v12 = (now >> 8) == (before >> 8) ? now >> 4 : (now >> 8) << 4;
+		return static_cast<double>(platform::gf1::SideGain(v12, 6) + platform::gf1::SideGain(v12, 9));
+	};
+	auto decibels = [](double ratio) { return 20 * std::log10(ratio); };
+	// The reference is tick 1, with the note's volume written whole.
+	const double our_full = CycleRms(r.ours.Tick(1));
+	const double their_full = CycleRms(r.theirs.Tick(1));
+	for (int k = 2; k < static_cast<int>(ours.size()); ++k) {
+		// A volume step at 63 is 0.12 dB on our card; the level of a steady
+		// tone over whole cycles is good to a hundredth of that.
+		EXPECT_NEAR(decibels(CycleRms(r.ours.Tick(k)) / our_full), decibels(card_level(k) / card_level(1)), 0.04)
+		    << "our tick " << k << ", volume " << ours[static_cast<std::size_t>(k)];
+		EXPECT_NEAR(CycleRms(r.theirs.Tick(k)) / their_full * 63, theirs[static_cast<std::size_t>(k)], 0.4)
+		    << "their tick " << k;
 	}
 }
 
