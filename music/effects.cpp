@@ -42,7 +42,8 @@ bool Silent(const ChannelRecord& channel)
 	return channel.period == 0;
 }
 
-// Volume by x - y, both nibbles counting, kept in 0..63.
+// Volume by x - y, both nibbles counting, kept in 0..63. There is no
+// parameter memory: a zero parameter slides by zero, as the music expects.
 void VolumeSlideBy(ChannelRecord& channel, std::uint8_t param)
 {
 	const int volume = channel.volume + (param >> 4) - (param & 0x0F);
