@@ -342,13 +342,15 @@ void ExpectSameOnsets(const BothRenders& r, std::size_t count, bool compare_last
 
 TEST_F(EffectRenders, RetriggerDelayAndCut)
 {
-	// Bursts at ticks 0 and 3 (E93), 14 (ED2), and a held sine from tick 24
-	// cut at tick 26 (EC2).
-	const BothRenders r =
-	    RenderBoth(OneChannel({{2, 214, 0xE, 0x93}, {}, {2, 214, 0xE, 0xD2}, {}, {1, 428, 0xE, 0xC2}, {}, {}}), 1.0);
-	ExpectSameOnsets(r, 4, true);
+	// Bursts at ticks 0 and 3 (E93), 14 (ED2), 24, 26 and 28 (E92), and a
+	// held sine from tick 36 cut at tick 38 (EC2).
+	const BothRenders r = RenderBoth(
+	    OneChannel(
+	        {{2, 214, 0xE, 0x93}, {}, {2, 214, 0xE, 0xD2}, {}, {2, 214, 0xE, 0x92}, {}, {1, 428, 0xE, 0xC2}, {}, {}}),
+	    1.2);
+	ExpectSameOnsets(r, 7, true);
 	const std::vector<Span> ours = ActivitySpans(r.ours);
-	EXPECT_NEAR(ours[3].end_s - ours[0].start_s, 26 * r.ours.tick_s, 0.003);
+	EXPECT_NEAR(ours[6].end_s - ours[0].start_s, 38 * r.ours.tick_s, 0.003);
 }
 
 TEST_F(EffectRenders, SpeedTempoBreakAndJump)
@@ -363,6 +365,25 @@ TEST_F(EffectRenders, SpeedTempoBreakAndJump)
 	m.Put(2, 0, 0, burst).Put(2, 1, 0, burst).Put(2, 2, 0, Cell{0, 0, 0xC, 0});
 	const BothRenders r = RenderBoth(m, 0.7);
 	ExpectSameOnsets(r, 8, false);
+}
+
+// A tempo that is no whole number of ticks a second: F40 asks for 64 x 2 / 5
+// = 25.6, ours plays floor of it, 25 ticks a second, theirs 25.6.
+TEST_F(EffectRenders, TempoInWholeTicksPerSecond)
+{
+	FixtureModule m = OneChannel({});
+	m.Put(0, 0, 0, Cell{2, 214, 0xF, 0x01}).Put(0, 0, 1, Cell{0, 0, 0xF, 0x40});
+	for (int row = 1; row < 8; ++row) {
+		m.Put(0, row, 0, Cell{2, 214});
+	}
+	const BothRenders r = RenderBoth(m, 0.5);
+	const std::vector<Span> ours = ActivitySpans(r.ours);
+	const std::vector<Span> theirs = ActivitySpans(r.theirs);
+	ASSERT_GE(ours.size(), 8u);
+	ASSERT_GE(theirs.size(), 8u);
+	// The first interval after F40 starts from what the accumulator held: count from the second note.
+	EXPECT_NEAR((ours[7].start_s - ours[1].start_s) / 6, 1.0 / 25 * 1000 / (1193182.0 / 1193), 0.0005);
+	EXPECT_NEAR((theirs[7].start_s - theirs[1].start_s) / 6, 1.0 / 25.6, 0.0005);
 }
 
 } // namespace
