@@ -4,10 +4,10 @@
 
 namespace platform {
 
-SdlAudioOut::SdlAudioOut()
+SdlAudioOut::SdlAudioOut(const char* program) : program_(program)
 {
 	if ((SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)) {
-		std::fprintf(stderr, "qolm: no audio (%s); running silent\n", SDL_GetError());
+		std::fprintf(stderr, "%s: no audio (%s); running silent\n", program_, SDL_GetError());
 		return;
 	}
 	SDL_AudioSpec want{};
@@ -19,7 +19,7 @@ SdlAudioOut::SdlAudioOut()
 	SDL_AudioSpec have{};
 	device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
 	if (device_ == 0) {
-		std::fprintf(stderr, "qolm: no audio device (%s); running silent\n", SDL_GetError());
+		std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_, SDL_GetError());
 		return;
 	}
 	device_rate_ = have.freq;
@@ -36,6 +36,14 @@ SdlAudioOut::~SdlAudioOut()
 void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz)
 {
 	if (device_ == 0) {
+		return;
+	}
+	if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+		// The device went away (unplugged, its server ended): the program
+		// goes on without sound.
+		std::fprintf(stderr, "%s: the audio device was lost; running silent\n", program_);
+		SDL_CloseAudioDevice(device_);
+		device_ = 0;
 		return;
 	}
 	converted_.clear();

@@ -15,15 +15,16 @@ namespace platform {
 // rate and handed to SDL's queue, which the device drains. The queue is kept
 // short: playback starts once StartQueue is queued, and output that would
 // push it beyond MaxQueue is dropped (after a host stall the clock
-// re-synchronises, so no backlog builds up). Without an audio device the
-// output is dropped after one warning on standard error.
+// re-synchronises, so no backlog builds up). Without an audio device, or
+// once the device is lost, the output is dropped after one warning on
+// standard error that names the program.
 class SdlAudioOut : public AudioSink {
 public:
 	static constexpr double StartQueueSeconds = 0.040;
 	static constexpr double MaxQueueSeconds = 0.120;
 
 	// SDL's audio subsystem must be initialised (or initialisable).
-	SdlAudioOut();
+	explicit SdlAudioOut(const char* program);
 	~SdlAudioOut() override;
 	SdlAudioOut(const SdlAudioOut&) = delete;
 	SdlAudioOut& operator=(const SdlAudioOut&) = delete;
@@ -32,6 +33,7 @@ public:
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 
 private:
+	const char* program_;
 	SDL_AudioDeviceID device_ = 0;
 	int device_rate_ = 0;
 	bool playing_ = false;

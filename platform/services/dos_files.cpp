@@ -144,8 +144,12 @@ DosFiles::Result DosFiles::Seek(std::uint16_t handle, std::uint8_t origin, std::
 	if (origin == 1) {
 		from = stream.tellg();
 	} else if (origin == 2) {
+		// The end's position, without moving: a refused seek leaves the
+		// file where it was.
+		const std::streampos here = stream.tellg();
 		stream.seekg(0, std::ios::end);
 		from = stream.tellg();
+		stream.seekg(here);
 	}
 	const std::streamoff position = from + offset;
 	if (from < 0 || position < 0) {

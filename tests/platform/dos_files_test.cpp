@@ -114,6 +114,11 @@ TEST_F(DosFilesTest, FailuresReturnTheirDosErrorCodes)
 	EXPECT_FALSE(end.carry);
 	EXPECT_EQ(end.dx << 16 | end.ax, 100000 - 16);
 	EXPECT_EQ(pc.DosRead(open, buffer.data(), 16).ax, 16);
+	// A refused seek, from the end to before the start, leaves the file where it was.
+	ASSERT_FALSE(pc.DosSeek(open, 0, 10).carry);
+	EXPECT_TRUE(pc.DosSeek(open, 2, -200000).carry);
+	EXPECT_EQ(pc.DosRead(open, buffer.data(), 16).ax, 16);
+	EXPECT_EQ(buffer[0], 10);
 
 	// Fifteen files open at once; the sixteenth finds no handle.
 	for (int i = 1; i < 15; ++i) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace frontends {
 
@@ -9,10 +10,11 @@ namespace frontends {
 // emulated DOS finds them).
 bool HoldsDataFiles(const std::filesystem::path& folder);
 
-// A one-line warning naming the data files the folder lacks, or "" when it
-// holds them all. The show runs without them (blank pictures, no music), so
-// the front ends say so before it starts.
-std::string MissingDataWarning(const std::filesystem::path& folder);
+// One line for each data file the folder lacks or holds short of what the
+// show reads (for the module: of what its header promises), saying what
+// the show does without it. The show runs on regardless (black pictures,
+// no text, no music), so the front ends say so before it starts.
+std::vector<std::string> DataFileWarnings(const std::filesystem::path& folder);
 
 // The folder that holds the running executable.
 std::filesystem::path ExecutableFolder();

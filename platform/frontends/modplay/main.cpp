@@ -287,7 +287,7 @@ int Play(const Options& options)
 	if (wav) {
 		pc.gf1().SetAudioSink(wav.get());
 	} else {
-		audio = std::make_unique<platform::SdlAudioOut>();
+		audio = std::make_unique<platform::SdlAudioOut>("qolm-modplay");
 		pc.gf1().SetAudioSink(audio.get());
 		pacer = std::make_unique<frontends::RealTimePacer>([](EmuTime) {});
 		pc.clock().Attach(pacer.get());

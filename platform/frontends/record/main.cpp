@@ -428,7 +428,7 @@ int Record(const Options& options)
 		}
 	}
 
-	if (const std::string warning = frontends::MissingDataWarning(options.data); !warning.empty()) {
+	for (const std::string& warning : frontends::DataFileWarnings(options.data)) {
 		std::fprintf(stderr, "qolm-record: %s\n", warning.c_str());
 	}
 	platform::PcConfig config;

@@ -316,14 +316,14 @@ int RunShow()
 {
 	platform::PcConfig config;
 	config.current_directory = frontends::DefaultDataFolder();
-	if (const std::string warning = frontends::MissingDataWarning(config.current_directory); !warning.empty()) {
+	for (const std::string& warning : frontends::DataFileWarnings(config.current_directory)) {
 		std::fprintf(stderr, "qolm: %s\n", warning.c_str());
 	}
 	platform::Pc pc(config);
 	platform::TerminalCopy terminal(pc);
 
 	Window window;
-	platform::SdlAudioOut audio;
+	platform::SdlAudioOut audio("qolm");
 	WindowInput input(window, pc.keyboard());
 	frontends::RealTimePacer pacer([&input](EmuTime) { input.Step(); });
 	pc.vga().SetFrameSink(&window);
