@@ -48,7 +48,9 @@ public:
 	// The program's side: see Machine. PollUntil skips the reads that
 	// cannot see a change (the retrace bit of Input Status 1 before the
 	// VGA's next retrace edge, with no event due in between) in one step: the
-	// loop ends at the same instant, with the same interrupts on the way.
+	// loop ends at the same instant, with the same interrupts on the way. A
+	// wait that cannot end (the retrace bit under a timing that never
+	// changes it, an unclaimed port's floating bus) stops the machine.
 	void Out8(std::uint16_t port, std::uint8_t value) override;
 	void Out16(std::uint16_t port, std::uint16_t value) override;
 	std::uint8_t In8(std::uint16_t port) override;

@@ -22,8 +22,7 @@ public:
 
 	void OnPortAccess(const PortAccess& access) override { accesses.push_back(access); }
 
-	// The accesses to ports first..last (inclusive), in order; of one kind
-	// only with `op`.
+	// The accesses to ports first..last (inclusive), in order.
 	std::vector<PortAccess> To(std::uint16_t first, std::uint16_t last) const
 	{
 		std::vector<PortAccess> out;
@@ -34,6 +33,7 @@ public:
 		}
 		return out;
 	}
+	// The writes among them.
 	std::vector<PortAccess> Writes(std::uint16_t first = 0, std::uint16_t last = 0xFFFF) const
 	{
 		std::vector<PortAccess> out;
