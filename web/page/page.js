@@ -17,13 +17,27 @@ const qolmPage = (() => {
     status.textContent = text;
   }
 
+  // The newest picture reaches the canvas once a display frame: the card
+  // forms 60 to 70 a second, whatever the display's rate.
+  let drawPending = false;
+
   function drawFrame(rgba, width, height) {
     if (!picture || picture.width !== width || picture.height !== height) {
-      screen.width = width;
-      screen.height = height;
-      picture = context2d.createImageData(width, height);
+      picture = new ImageData(width, height);
     }
     picture.data.set(rgba);
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(showPicture);
+    }
+  }
+
+  function showPicture() {
+    drawPending = false;
+    if (screen.width !== picture.width || screen.height !== picture.height) {
+      screen.width = picture.width;
+      screen.height = picture.height;
+    }
     context2d.putImageData(picture, 0, 0);
   }
 
