@@ -139,6 +139,19 @@ describe('normal mode', () => {
     await page.close();
   });
 
+  test('the button and Alt+Enter toggle full screen, the picture kept at 4:3', async () => {
+    const page = await browser.newPage({ viewport: { width: 1000, height: 600 } });
+    await page.goto(baseUrl);
+    await page.waitForFunction(() => document.getElementById('screen').width === 720);
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    const box = await page.locator('#screen').boundingBox();
+    assert.deepEqual([box.width, box.height], [800, 600]);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.close();
+  });
+
   test('Y starts the sound at the card\'s rate, and the music plays', async () => {
     const page = await browser.newPage();
     await page.goto(baseUrl);
