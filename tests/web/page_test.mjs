@@ -101,7 +101,13 @@ describe('normal mode', () => {
     mkdirSync(out, { recursive: true });
   });
 
-  after(() => browser?.close());
+  after(async () => {
+    await browser?.close();
+    // Screenshots are kept only where QOLM_WEB_OUT asks for them.
+    if (!process.env.QOLM_WEB_OUT) {
+      rmSync(out, { recursive: true, force: true });
+    }
+  });
 
   // FNV-1a 64 over the canvas's RGB bytes, as the frame log hashes frames.
   const canvasHash = () => {
