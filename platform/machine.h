@@ -29,7 +29,7 @@ struct InterruptVector {
 	// InterruptVector::Of<&Player::PlayerInterrupt>(this).
 	template <auto Member, typename Object> static InterruptVector Of(Object* object)
 	{
-		return InterruptVector{[](void* context) { (static_cast<Object*>(context)->*Member)(); }, object};
+		return InterruptVector{[](void* self) { (static_cast<Object*>(self)->*Member)(); }, object};
 	}
 
 	explicit operator bool() const { return handler != nullptr; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace platform {
@@ -450,7 +451,7 @@ TEST(StillPictureTest, NewPictureExactlyWhenItsSourcesChange)
 	    {"DAC entry",
 	     [](Pc& pc) {
 		     pc.Out8(0x3C8, 7);
-		     for (const std::uint8_t c : {63, 0, 0}) {
+		     for (const std::uint8_t c : std::initializer_list<std::uint8_t>{63, 0, 0}) {
 			     pc.Out8(0x3C9, c);
 		     }
 	     },
@@ -480,7 +481,7 @@ TEST(StillPictureTest, NewPictureExactlyWhenItsSourcesChange)
 // cursor's every 8 frames); a graphics picture does not.
 TEST(StillPictureTest, TextPictureChangesWithTheBlinkPhase)
 {
-	for (const std::uint8_t mode : {0x03, 0x13}) {
+	for (const std::uint8_t mode : std::initializer_list<std::uint8_t>{0x03, 0x13}) {
 		Pc pc;
 		pc.BiosSetMode(mode);
 		WaitRetraceStart(pc);
