@@ -11,6 +11,14 @@ namespace music {
 // last selected) and reads (index with bit 7 set).
 namespace gus = platform::gf1::reg;
 
+// The voice and ramp control values the player writes: a voice or ramp
+// stopped (stop bit and stopped flag both set, as the card reads back), and
+// the ramp directions.
+inline constexpr std::uint8_t VoiceStop = platform::gf1::VoiceStoppedBit | platform::gf1::VoiceStopBit;
+inline constexpr std::uint8_t RampStop = platform::gf1::RampStoppedBit | platform::gf1::RampStopBit;
+inline constexpr std::uint8_t RampUp = 0x00;
+inline constexpr std::uint8_t RampDown = platform::gf1::RampDecreasingBit;
+
 // A DRAM byte address in the register form: high word = address >> 7,
 // low word = (address mod 128) << 9 (fraction bits zero).
 struct GusAddressWords {

@@ -8,11 +8,6 @@
 namespace music {
 namespace {
 
-constexpr std::uint8_t VoiceStop = 3;
-constexpr std::uint8_t RampStop = 3;
-constexpr std::uint8_t RampUp = 0x00;
-constexpr std::uint8_t RampDown = 0x40;
-
 bool MovesThisTick(const ChannelRecord& channel)
 {
 	return channel.trigger == TriggerNote ||
