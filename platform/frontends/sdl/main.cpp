@@ -4,6 +4,7 @@
 #include "platform/frontends/common/data_folder.h"
 #include "platform/frontends/common/real_time_pacer.h"
 #include "platform/frontends/sdl/key_codes.h"
+#include "platform/output/display_shape.h"
 #include "platform/output/sdl_audio.h"
 #include "platform/output/terminal_copy.h"
 #include "platform/pc.h"
@@ -182,20 +183,14 @@ private:
 		int w = 0;
 		int h = 0;
 		SDL_GetRendererOutputSize(renderer_, &w, &h);
-		SDL_Rect rect{0, 0, w, w * 3 / 4};
-		if (rect.h > h) {
-			rect.h = h;
-			rect.w = h * 4 / 3;
-		}
-		rect.x = (w - rect.w) / 2;
-		rect.y = (h - rect.h) / 2;
-		return rect;
+		const platform::PictureRect rect = platform::FourByThreeRect(w, h);
+		return SDL_Rect{rect.x, rect.y, rect.width, rect.height};
 	}
 
 	void DrawPicture(const SDL_Rect& target)
 	{
-		const int kx = std::max(1, (target.w + width_ - 1) / width_);
-		const int ky = std::max(1, (target.h + height_ - 1) / height_);
+		const int kx = platform::WholeFactor(target.w, width_);
+		const int ky = platform::WholeFactor(target.h, height_);
 		if (kx * width_ == target.w && ky * height_ == target.h) {
 			SDL_RenderCopy(renderer_, picture_, nullptr, &target); // whole numbers: exact
 			return;
