@@ -31,34 +31,14 @@ private:
 	bool reached_ = false;
 };
 
-// Keeps what DOS prints, and passes every event on.
+// Keeps what DOS prints.
 class PrintRecorder : public platform::MachineObserver {
 public:
-	PrintRecorder(std::vector<std::string>& prints, platform::MachineObserver* next) : prints_(prints), next_(next) {}
-	void OnModeSet(EmuTime t, std::uint8_t mode) override { next_ ? next_->OnModeSet(t, mode) : void(); }
-	void OnPrint(EmuTime t, std::string_view text) override
-	{
-		prints_.emplace_back(text);
-		next_ ? next_->OnPrint(t, text) : void();
-	}
-	void OnOpen(EmuTime t, std::string_view name, bool opened) override
-	{
-		next_ ? next_->OnOpen(t, name, opened) : void();
-	}
-	void OnKeyRead(EmuTime t, std::uint8_t scan, std::uint8_t character) override
-	{
-		next_ ? next_->OnKeyRead(t, scan, character) : void();
-	}
-	void OnTimerDivisor(EmuTime t, std::uint32_t divisor) override
-	{
-		next_ ? next_->OnTimerDivisor(t, divisor) : void();
-	}
-	void OnVectorChange(EmuTime t, std::uint8_t vector) override { next_ ? next_->OnVectorChange(t, vector) : void(); }
-	void OnExit(EmuTime t, int code) override { next_ ? next_->OnExit(t, code) : void(); }
+	explicit PrintRecorder(std::vector<std::string>& prints) : prints_(prints) {}
+	void OnPrint(EmuTime, std::string_view text) override { prints_.emplace_back(text); }
 
 private:
 	std::vector<std::string>& prints_;
-	platform::MachineObserver* next_;
 };
 
 class InputReader {
@@ -129,7 +109,7 @@ ShowRun RunShowHeadless(const fs::path& folder, const ShowRunOptions& options)
 	if (options.audio) {
 		pc.gf1().SetAudioSink(options.audio);
 	}
-	PrintRecorder recorder(run.prints, options.observer);
+	PrintRecorder recorder(run.prints);
 	pc.SetObserver(&recorder);
 	TimeLimit limit(options.limit);
 	pc.clock().Attach(&limit);

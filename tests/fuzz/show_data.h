@@ -31,7 +31,6 @@ struct ShowRunOptions {
 	bool pictures = false; // form the pictures (off: the VGA's memory only)
 	platform::FrameSink* frames = nullptr;
 	platform::AudioSink* audio = nullptr;
-	platform::MachineObserver* observer = nullptr;
 	// Keys as a user of the show presses them: the answer at once, then ESC
 	// held, which ends the leaflet at its first pass.
 	bool hold_escape = true;
