@@ -30,6 +30,8 @@ constexpr const char* Threads = "4";
 constexpr std::int64_t AudioBitRate = 192000;
 // Nominal rate for the encoder's rate control; the timestamps are exact.
 constexpr AVRational NominalRate{70, 1};
+// The longest a still picture is shown before it is encoded again: 1 s.
+constexpr std::int64_t MaxStillTicks = VideoWriter::TimeBase;
 
 // The libraries' last error message: our own message says what failed,
 // this says why, and nothing else reaches the terminal.
@@ -219,28 +221,31 @@ void VideoWriter::OnFrame(const Frame& frame)
 		return;
 	}
 	const std::int64_t pts = Ticks(frame.time, TimeBase);
+	// The same picture number, or a picture formed anew with the same pixels.
+	const bool still = (frame.picture != 0 && frame.picture == source_picture_) ||
+	                   (frame.width == source_width_ && frame.height == source_height_ && frame.rgb == source_rgb_);
 	if (picture_held_) {
 		if (pts <= held_pts_) {
 			return; // two frames within one tick: the first one stands
 		}
+		// A still picture lasts on as one encoded picture, sent again after
+		// MaxStillTicks so that players and seeking find it soon.
+		if (still && pts - held_pts_ < MaxStillTicks) {
+			source_picture_ = frame.picture;
+			return;
+		}
 		SendPicture(pts);
 	}
-	ConvertPicture(frame);
+	source_picture_ = frame.picture;
+	if (!still) {
+		ConvertPicture(frame);
+	}
 	held_pts_ = pts;
 	picture_held_ = true;
 }
 
 void VideoWriter::ConvertPicture(const Frame& frame)
 {
-	// A still picture is encoded again from the same conversion: the same
-	// picture number, or a picture formed anew with the same pixels.
-	if (frame.picture != 0 && frame.picture == source_picture_) {
-		return;
-	}
-	source_picture_ = frame.picture;
-	if (frame.width == source_width_ && frame.height == source_height_ && frame.rgb == source_rgb_) {
-		return;
-	}
 	const bool new_size = frame.width != source_width_ || frame.height != source_height_;
 	source_width_ = frame.width;
 	source_height_ = frame.height;

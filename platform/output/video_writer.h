@@ -32,7 +32,10 @@ struct VideoSettings {
 // pixels: enlarged by whole pixels, then smoothed down the small rest of the
 // way, as the window does. Each frame is shown from the instant it was
 // formed until the next one (variable frame rate in a 90 kHz time base), so
-// the 60 and 70 Hz modes both keep their own timing. The sound is
+// the 60 and 70 Hz modes both keep their own timing. A frame that shows the
+// same picture as the one before extends it (the still holds of the show are
+// one encoded picture a second), so only a change costs an encoded picture.
+// The sound is
 // resampled from the card's rate as the WAV writer does; sample n is emulated
 // time n / 48000 s, so picture and sound share one clock.
 //

@@ -58,6 +58,7 @@ struct LoggedFrame {
 	double t = 0;
 	int width = 0;
 	int height = 0;
+	std::string hash;
 };
 
 // The frame log's lines, read by their fixed layout.
@@ -68,10 +69,16 @@ std::vector<LoggedFrame> ReadFrameLog(const fs::path& path)
 	for (std::string line; std::getline(in, line);) {
 		LoggedFrame frame;
 		unsigned long long number = 0;
-		EXPECT_EQ(std::sscanf(line.c_str(), "{\"frame\": %llu, \"t\": %lf, \"width\": %d, \"height\": %d", &number,
-		                      &frame.t, &frame.width, &frame.height),
-		          4)
+		int start = 0;
+		char hash[17] = {};
+		EXPECT_EQ(
+		    std::sscanf(
+		        line.c_str(),
+		        "{\"frame\": %llu, \"t\": %lf, \"width\": %d, \"height\": %d, \"start\": %d, \"hash\": \"%16[0-9a-f]",
+		        &number, &frame.t, &frame.width, &frame.height, &start, hash),
+		    6)
 		    << line;
+		frame.hash = hash;
 		frames.push_back(frame);
 	}
 	return frames;
@@ -122,7 +129,7 @@ Picture PngPicture(const fs::path& png, int width, int height)
 // From the question's text screen through the opening title screens into the
 // picture reveal: 720x400 text at 70 Hz, 360x480 titles at 60 Hz, then a
 // 320x200 frame and the 320x400 reveal at 70 Hz.
-TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSound)
+TEST(VideoRecordingTest, AStretchAcrossModeChangesShowsEachFrameAtItsInstantWithItsSound)
 {
 	const fs::path dir = test_support::TempPath("video");
 	fs::remove_all(dir);
@@ -151,22 +158,34 @@ TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSou
 	EXPECT_NEAR(std::stod(sound.at("start_time")), 0.0, 1.0 / 48000);
 	EXPECT_NEAR(std::stod(sound.at("duration")), Until, 1.0 / 48000);
 
-	// One picture per logged frame, each at the frame's own instant.
+	// A picture for every change, at the frame's own instant; a frame that
+	// shows the picture before it extends that picture, for at most a second.
 	std::vector<double> pts;
 	for (const std::string& line : Lines(Capture(
 	         "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " + video.string()))) {
 		pts.push_back(std::stod(line));
 	}
 	std::sort(pts.begin(), pts.end());
-	ASSERT_EQ(pts.size(), log.size());
+	ASSERT_FALSE(pts.empty());
+	std::size_t shown = 0; // pictures that started at or before the frame
 	for (std::size_t i = 0; i < log.size(); ++i) {
 		SCOPED_TRACE("frame " + std::to_string(i));
-		EXPECT_NEAR(pts[i], log[i].t, 0.6 / 90000);
-		if (i > 0 && log[i].width == log[i - 1].width && log[i].height == log[i - 1].height) {
-			const double rate = log[i].height == 480 ? 60.0 : 70.0;
-			EXPECT_NEAR(pts[i] - pts[i - 1], 1.0 / rate, 0.01 / rate);
+		if (shown < pts.size() && std::abs(pts[shown] - log[i].t) < 0.6 / 90000) {
+			++shown;
+			continue;
 		}
+		ASSERT_GT(shown, 0u);
+		EXPECT_TRUE(i > 0 && log[i].hash == log[i - 1].hash) << "a new picture without its own";
+		EXPECT_LT(log[i].t - pts[shown - 1], 1.0);
 	}
+	EXPECT_EQ(shown, pts.size()) << "a picture at no frame's instant";
+	EXPECT_LT(pts.size(), log.size() * 3 / 4) << "the still frames encoded one by one";
+	// The decoded picture that shows frame n.
+	const auto picture_at = [&](std::size_t n) {
+		return static_cast<std::size_t>(std::upper_bound(pts.begin(), pts.end(), log[n].t + 0.6 / 90000) -
+		                                pts.begin()) -
+		       1;
+	};
 
 	// A frame of each mode looks like its PNG, each native pixel a block of
 	// the 1440x1080 picture.
@@ -179,7 +198,7 @@ TEST(VideoRecordingTest, AStretchAcrossModeChangesDecodesFrameForFrameWithItsSou
 		std::ostringstream name;
 		name << "frame-" << at << ".png";
 		const Picture png = PngPicture(dir / "png" / name.str(), log[n].width, log[n].height);
-		const Picture decoded = VideoPicture(video, n);
+		const Picture decoded = VideoPicture(video, picture_at(n));
 		if (png.rgb.empty() || decoded.rgb.size() != 1440u * 1080u * 3u) {
 			continue;
 		}
