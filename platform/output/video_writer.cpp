@@ -70,6 +70,36 @@ std::int64_t Ticks(EmuTime t, std::int64_t rate)
 	return static_cast<std::int64_t>(ticks);
 }
 
+// A row with each byte repeated K times.
+template <int K> void Widen(const std::uint8_t* in, std::uint8_t* out, int width)
+{
+	for (int x = 0; x < width; ++x, out += K) {
+		for (int k = 0; k < K; ++k) {
+			out[k] = in[x];
+		}
+	}
+}
+
+// The same for any factor; the factors of the show's modes at the common
+// output sizes get a loop of their own.
+void WidenRow(const std::uint8_t* in, std::uint8_t* out, int width, int factor)
+{
+	switch (factor) {
+	case 2:
+		return Widen<2>(in, out, width);
+	case 3:
+		return Widen<3>(in, out, width);
+	case 4:
+		return Widen<4>(in, out, width);
+	case 5:
+		return Widen<5>(in, out, width);
+	default:
+		for (int x = 0; x < width; ++x, out += factor) {
+			std::memset(out, in[x], static_cast<std::size_t>(factor));
+		}
+	}
+}
+
 } // namespace
 
 VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings& settings)
@@ -127,7 +157,8 @@ void VideoWriter::OpenVideoEncoder(const VideoSettings& settings)
 	video_ = avcodec_alloc_context3(codec);
 	picture_ = av_frame_alloc();
 	enlarged_ = av_frame_alloc();
-	if (!video_ || !picture_ || !enlarged_) {
+	converted_ = av_frame_alloc();
+	if (!video_ || !picture_ || !enlarged_ || !converted_) {
 		Fail("cannot open the H.264 encoder", AVERROR(ENOMEM));
 	}
 	video_->width = settings.width;
@@ -244,18 +275,29 @@ void VideoWriter::OnFrame(const Frame& frame)
 	picture_held_ = true;
 }
 
+// The picture's colours are converted at its own size, then each pixel
+// becomes a block of whole pixels and the result is smoothed down to the
+// 4:3 rectangle: conversion and smoothing are both linear, so converting
+// first gives the same picture for a fraction of the work.
 void VideoWriter::ConvertPicture(const Frame& frame)
 {
 	const bool new_size = frame.width != source_width_ || frame.height != source_height_;
 	source_width_ = frame.width;
 	source_height_ = frame.height;
 	source_rgb_ = frame.rgb;
-	Enlarge(frame);
-
 	const PictureRect rect = FourByThreeRect(video_->width, video_->height, 2);
 	if (new_size) {
-		OpenScaler(rect);
+		OpenConverters(frame, rect);
 	}
+	const std::uint8_t* rgb = frame.rgb.data();
+	const int rgb_stride = frame.width * 3;
+	if (const int code =
+	        sws_scale(colours_, &rgb, &rgb_stride, 0, frame.height, converted_->data, converted_->linesize);
+	    code < 0) {
+		Fail("cannot scale the picture", code);
+	}
+	Enlarge();
+
 	if (const int code = av_frame_make_writable(picture_); code < 0) {
 		Fail("cannot scale the picture", code);
 	}
@@ -278,18 +320,34 @@ void VideoWriter::ConvertPicture(const Frame& frame)
 	}
 }
 
-// Bilinear from the enlarged picture to the rectangle, in slices on the
-// encoder's number of threads.
-void VideoWriter::OpenScaler(const PictureRect& rect)
+// For a picture of a new size: its colour conversion (full-range RGB to
+// limited-range BT.709, as the stream is tagged, at the picture's own size),
+// the enlarged picture, the smallest whole-pixel enlargement that covers the
+// rectangle, and the bilinear scaler from it to the rectangle, in slices on
+// the encoder's number of threads.
+void VideoWriter::OpenConverters(const Frame& frame, const PictureRect& rect)
 {
+	sws_freeContext(colours_);
+	colours_ = sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGB24, frame.width, frame.height,
+	                          AV_PIX_FMT_YUV444P, SWS_POINT, nullptr, nullptr, nullptr);
+	if (!colours_) {
+		Fail("cannot scale the picture", AVERROR(ENOMEM));
+	}
+	sws_setColorspaceDetails(colours_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+	                         1 << 16, 1 << 16);
+	AllocatePlanes(converted_, frame.width, frame.height);
+	const int width = frame.width * WholeFactor(rect.width, frame.width);
+	const int height = frame.height * WholeFactor(rect.height, frame.height);
+	AllocatePlanes(enlarged_, width, height);
+
 	sws_freeContext(scaler_);
 	scaler_ = sws_alloc_context();
 	if (!scaler_) {
 		Fail("cannot scale the picture", AVERROR(ENOMEM));
 	}
-	av_opt_set_int(scaler_, "srcw", enlarged_->width, 0);
-	av_opt_set_int(scaler_, "srch", enlarged_->height, 0);
-	av_opt_set_pixel_fmt(scaler_, "src_format", AV_PIX_FMT_RGB24, 0);
+	av_opt_set_int(scaler_, "srcw", width, 0);
+	av_opt_set_int(scaler_, "srch", height, 0);
+	av_opt_set_pixel_fmt(scaler_, "src_format", AV_PIX_FMT_YUV444P, 0);
 	av_opt_set_int(scaler_, "dstw", rect.width, 0);
 	av_opt_set_int(scaler_, "dsth", rect.height, 0);
 	av_opt_set_pixel_fmt(scaler_, "dst_format", AV_PIX_FMT_YUV420P, 0);
@@ -298,44 +356,35 @@ void VideoWriter::OpenScaler(const PictureRect& rect)
 	if (const int code = sws_init_context(scaler_, nullptr, nullptr); code < 0) {
 		Fail("cannot scale the picture", code);
 	}
-	// Full-range RGB to limited-range BT.709, as the stream is tagged.
-	sws_setColorspaceDetails(scaler_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-	                         1 << 16, 1 << 16);
 }
 
-// Each pixel becomes a block of whole pixels, the smallest that covers the
-// picture's rectangle.
-void VideoWriter::Enlarge(const Frame& frame)
+void VideoWriter::AllocatePlanes(AVFrame* frame, int width, int height)
 {
-	const PictureRect rect = FourByThreeRect(video_->width, video_->height, 2);
-	const int width = frame.width * WholeFactor(rect.width, frame.width);
-	const int height = frame.height * WholeFactor(rect.height, frame.height);
-	const int kx = width / frame.width;
-	const int ky = height / frame.height;
-	if (enlarged_->width != width || enlarged_->height != height) {
-		av_frame_unref(enlarged_);
-		enlarged_->format = AV_PIX_FMT_RGB24;
-		enlarged_->width = width;
-		enlarged_->height = height;
-		if (const int code = av_frame_get_buffer(enlarged_, 0); code < 0) {
-			Fail("cannot scale the picture", code);
-		}
+	av_frame_unref(frame);
+	frame->format = AV_PIX_FMT_YUV444P;
+	frame->width = width;
+	frame->height = height;
+	if (const int code = av_frame_get_buffer(frame, 0); code < 0) {
+		Fail("cannot scale the picture", code);
 	}
-	const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
-	const std::ptrdiff_t stride = enlarged_->linesize[0];
-	for (int y = 0; y < frame.height; ++y) {
-		const std::uint8_t* in = frame.rgb.data() + static_cast<std::size_t>(y) * frame.width * 3;
-		std::uint8_t* row = enlarged_->data[0] + static_cast<std::ptrdiff_t>(y) * ky * stride;
-		std::uint8_t* out = row;
-		for (int x = 0; x < frame.width; ++x, in += 3) {
-			for (int k = 0; k < kx; ++k, out += 3) {
-				out[0] = in[0];
-				out[1] = in[1];
-				out[2] = in[2];
+}
+
+// Each pixel of the converted picture becomes a block of whole pixels.
+void VideoWriter::Enlarge()
+{
+	const int kx = enlarged_->width / converted_->width;
+	const int ky = enlarged_->height / converted_->height;
+	const auto row_bytes = static_cast<std::size_t>(enlarged_->width);
+	for (int plane = 0; plane < 3; ++plane) {
+		const std::ptrdiff_t stride = enlarged_->linesize[plane];
+		for (int y = 0; y < converted_->height; ++y) {
+			const std::uint8_t* in =
+			    converted_->data[plane] + static_cast<std::ptrdiff_t>(y) * converted_->linesize[plane];
+			std::uint8_t* row = enlarged_->data[plane] + static_cast<std::ptrdiff_t>(y) * ky * stride;
+			WidenRow(in, row, converted_->width, kx);
+			for (int k = 1; k < ky; ++k) {
+				std::memcpy(row + k * stride, row, row_bytes);
 			}
-		}
-		for (int k = 1; k < ky; ++k) {
-			std::memcpy(row + k * stride, row, row_bytes);
 		}
 	}
 }
@@ -474,9 +523,12 @@ void VideoWriter::Close()
 	}
 	sws_freeContext(scaler_);
 	scaler_ = nullptr;
+	sws_freeContext(colours_);
+	colours_ = nullptr;
 	swr_free(&converter_);
 	av_frame_free(&picture_);
 	av_frame_free(&enlarged_);
+	av_frame_free(&converted_);
 	av_frame_free(&sound_);
 	av_packet_free(&packet_);
 	avcodec_free_context(&video_);

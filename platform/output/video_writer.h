@@ -66,9 +66,10 @@ public:
 private:
 	void OpenVideoEncoder(const VideoSettings& settings);
 	void OpenAudioEncoder();
-	void Enlarge(const Frame& frame);
 	void ConvertPicture(const Frame& frame);
-	void OpenScaler(const PictureRect& rect);
+	void OpenConverters(const Frame& frame, const PictureRect& rect);
+	void AllocatePlanes(AVFrame* frame, int width, int height);
+	void Enlarge();
 	void SendPicture(std::int64_t next_pts);
 	void EncodeSound(bool to_the_end);
 	void Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
@@ -85,9 +86,11 @@ private:
 	AVStream* audio_stream_ = nullptr;
 	AVFrame* picture_ = nullptr;
 	AVFrame* sound_ = nullptr;
-	AVFrame* enlarged_ = nullptr; // the picture enlarged by whole pixels, RGB24
+	AVFrame* converted_ = nullptr; // the picture in YUV 4:4:4 at its own size
+	AVFrame* enlarged_ = nullptr;  // the same enlarged by whole pixels
 	AVPacket* packet_ = nullptr;
-	SwsContext* scaler_ = nullptr;
+	SwsContext* colours_ = nullptr; // RGB to YUV 4:4:4
+	SwsContext* scaler_ = nullptr;  // enlarged 4:4:4 to the rectangle in 4:2:0
 	SwrContext* converter_ = nullptr;
 	bool finished_ = false;
 
