@@ -1,8 +1,10 @@
-// Host cost of the recorder's outputs for one 360x480 frame: its FNV-1a hash
-// (the frame log's), and the video encoder's frame at the default size and
-// quality (enlarge, scale to YUV, H.264), for a picture that moves (a band
-// of colour scrolling over a gradient) and for a still one.
+// Host cost of the outputs for one 360x480 frame: its FNV-1a hash (the frame
+// log's), the window's sharp scaling to 960x720 (the whole picture, and the
+// 16 rows of a typed line), and the video encoder's frame at the default size
+// and quality (enlarge, scale to YUV, H.264), for a picture that moves (a
+// band of colour scrolling over a gradient) and for a still one.
 #include "platform/output/frame_hash.h"
+#include "platform/output/sharp_scaler.h"
 #include "platform/output/video_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +44,21 @@ void BM_FrameHash(benchmark::State& state)
 	state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.rgb.size()));
 }
 BENCHMARK(BM_FrameHash)->Unit(benchmark::kMicrosecond);
+
+void BM_WindowScale(benchmark::State& state)
+{
+	const int rows = static_cast<int>(state.range(0));
+	platform::Frame frame;
+	Paint(frame, 0);
+	platform::SharpScaler scaler;
+	scaler.SetSizes(Width, Height, 960, 720);
+	for (auto _ : state) {
+		const int first = (Height - rows) / 2;
+		benchmark::DoNotOptimize(scaler.Scale(frame.rgb.data(), first, first + rows));
+	}
+	state.SetLabel(std::to_string(rows) + " rows");
+}
+BENCHMARK(BM_WindowScale)->Arg(Height)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_VideoFrame(benchmark::State& state)
 {

@@ -6,24 +6,24 @@
 #include "platform/frontends/sdl/key_codes.h"
 #include "platform/output/display_shape.h"
 #include "platform/output/sdl_audio.h"
+#include "platform/output/sharp_scaler.h"
 #include "platform/output/terminal_copy.h"
 #include "platform/pc.h"
 
 #include <SDL.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 namespace {
 
 using platform::EmuTime;
-using HostClock = std::chrono::steady_clock;
 
 // Set by SIGINT and SIGTERM, read where the machine is paced.
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -36,78 +36,12 @@ extern "C" void OnInterrupt(int)
 constexpr int ExitInterrupted = 130;
 
 // The window: each frame is scaled to the largest 4:3 rectangle that fits,
-// letterboxed. Scaling is sharp: the picture is first enlarged by whole
-// numbers of pixels (no filtering), then that image is scaled the small
-// remaining way with linear filtering, so pixels stay crisp at any size and
-// exact at whole-number sizes.
+// letterboxed, with sharp pixels (SharpScaler), into the window's own surface.
+// Only the rows that changed since the frame before are scaled and sent, so
+// a line of typed text costs a band of the window, a still picture nothing.
 class Window : public platform::FrameSink {
 public:
 	Window()
-	{
-		if (!HasGraphicsDevice()) {
-			UseSoftwareRenderer();
-		}
-		Open();
-		if (DrawsWithSoftwareGl()) {
-			// A software OpenGL (no graphics driver, a virtual display) costs far
-			// more than SDL's own software renderer: start again with that.
-			Close();
-			UseSoftwareRenderer();
-			Open();
-		}
-		Present();
-	}
-
-	~Window() override { Close(); }
-
-	void OnFrame(const platform::Frame& frame) override
-	{
-		if (frame.width <= 0 || frame.height <= 0) {
-			return;
-		}
-		// A still picture costs nothing to show again.
-		if (picture_ && frame.picture != 0 && frame.picture == shown_picture_) {
-			return;
-		}
-		shown_picture_ = frame.picture;
-		if (frame.width != width_ || frame.height != height_ || !picture_) {
-			if (picture_) {
-				SDL_DestroyTexture(picture_);
-			}
-			width_ = frame.width;
-			height_ = frame.height;
-			picture_ =
-			    SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-			if (!picture_) {
-				throw std::runtime_error(std::string("cannot create the picture texture: ") + SDL_GetError());
-			}
-			SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-		}
-		SDL_UpdateTexture(picture_, nullptr, frame.rgb.data(), width_ * 3);
-		Present();
-	}
-
-	void Present()
-	{
-		SDL_SetRenderTarget(renderer_, nullptr);
-		SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-		SDL_RenderClear(renderer_);
-		if (picture_) {
-			const SDL_Rect target = PictureRect();
-			DrawPicture(target);
-		}
-		SDL_RenderPresent(renderer_);
-	}
-
-	void ToggleFullScreen()
-	{
-		const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-		SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-		Present();
-	}
-
-private:
-	void Open()
 	{
 		window_ = SDL_CreateWindow("qolm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
 		                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -115,116 +49,110 @@ private:
 			throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
 		}
 		SDL_SetWindowMinimumSize(window_, 320, 240);
-		renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-		if (!renderer_) {
-			renderer_ = SDL_CreateRenderer(window_, -1, 0);
+		Redraw();
+	}
+
+	~Window() override
+	{
+		SDL_FreeSurface(scaled_);
+		SDL_DestroyWindow(window_);
+	}
+
+	void OnFrame(const platform::Frame& frame) override
+	{
+		if (frame.width <= 0 || frame.height <= 0) {
+			return;
 		}
-		if (!renderer_) {
+		// A still picture costs nothing to show again.
+		if (frame.picture != 0 && frame.picture == shown_picture_) {
+			return;
+		}
+		shown_picture_ = frame.picture;
+		if (frame.width != width_ || frame.height != height_) {
+			width_ = frame.width;
+			height_ = frame.height;
+			picture_ = frame.rgb;
+			Redraw();
+			return;
+		}
+		const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
+		const auto same = [&](int row) {
+			const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
+			return std::memcmp(&picture_[at], &frame.rgb[at], row_bytes) == 0;
+		};
+		int first = 0;
+		while (first < height_ && same(first)) {
+			++first;
+		}
+		int last = height_;
+		while (last > first && same(last - 1)) {
+			--last;
+		}
+		if (first == last) {
+			return;
+		}
+		std::memcpy(&picture_[first * row_bytes], &frame.rgb[first * row_bytes], (last - first) * row_bytes);
+		Draw(first, last);
+	}
+
+	// The whole window again: after it changed size, or first.
+	void Redraw()
+	{
+		surface_ = SDL_GetWindowSurface(window_);
+		if (!surface_) {
 			throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
 		}
-	}
-
-	void Close()
-	{
-		if (scaled_) {
-			SDL_DestroyTexture(scaled_);
-			scaled_ = nullptr;
-		}
-		if (picture_) {
-			SDL_DestroyTexture(picture_);
-			picture_ = nullptr;
-		}
-		if (renderer_) {
-			SDL_DestroyRenderer(renderer_);
-			renderer_ = nullptr;
-		}
-		if (window_) {
-			SDL_DestroyWindow(window_);
-			window_ = nullptr;
-		}
-	}
-
-	// Without a DRI device there is no graphics driver, and OpenGL could only
-	// be a software one: trying it first would map its large compiler library
-	// for nothing.
-	static bool HasGraphicsDevice()
-	{
-		std::error_code error;
-		return std::filesystem::exists("/dev/dri", error);
-	}
-
-	static void UseSoftwareRenderer()
-	{
-		SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	}
-
-	bool DrawsWithSoftwareGl() const
-	{
-		SDL_RendererInfo info{};
-		if (SDL_GetRendererInfo(renderer_, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) {
-			return false;
-		}
-		using GetString = const unsigned char* (*)(unsigned int);
-		constexpr unsigned int GlRenderer = 0x1F01;
-		const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-		const unsigned char* name = get_string ? get_string(GlRenderer) : nullptr;
-		if (!name) {
-			return false;
-		}
-		const std::string_view renderer(reinterpret_cast<const char*>(name));
-		return renderer.find("llvmpipe") != std::string_view::npos ||
-		       renderer.find("softpipe") != std::string_view::npos ||
-		       renderer.find("Software Rasterizer") != std::string_view::npos;
-	}
-
-	SDL_Rect PictureRect() const
-	{
-		int w = 0;
-		int h = 0;
-		SDL_GetRendererOutputSize(renderer_, &w, &h);
-		const platform::PictureRect rect = platform::FourByThreeRect(w, h);
-		return SDL_Rect{rect.x, rect.y, rect.width, rect.height};
-	}
-
-	void DrawPicture(const SDL_Rect& target)
-	{
-		const int kx = platform::WholeFactor(target.w, width_);
-		const int ky = platform::WholeFactor(target.h, height_);
-		if (kx * width_ == target.w && ky * height_ == target.h) {
-			SDL_RenderCopy(renderer_, picture_, nullptr, &target); // whole numbers: exact
-			return;
-		}
-		if (!scaled_ || scaled_w_ != kx * width_ || scaled_h_ != ky * height_) {
+		SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+		rect_ = platform::FourByThreeRect(surface_->w, surface_->h);
+		SDL_FreeSurface(scaled_);
+		scaled_ = nullptr;
+		if (width_ > 0 && rect_.width > 0 && rect_.height > 0) {
+			scaler_.SetSizes(width_, height_, rect_.width, rect_.height);
+			// SDL only reads a blit's source.
+			scaled_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(scaler_.pixels()), rect_.width,
+			                                             rect_.height, 32, rect_.width * 4, SDL_PIXELFORMAT_RGB888);
 			if (scaled_) {
-				SDL_DestroyTexture(scaled_);
-			}
-			scaled_w_ = kx * width_;
-			scaled_h_ = ky * height_;
-			scaled_ =
-			    SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
-			if (scaled_) {
-				SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+				scaler_.Scale(picture_.data(), 0, height_);
+				SDL_Rect whole{0, 0, rect_.width, rect_.height};
+				SDL_Rect target{rect_.x, rect_.y, rect_.width, rect_.height};
+				SDL_BlitSurface(scaled_, &whole, surface_, &target);
 			}
 		}
-		if (!scaled_ || SDL_SetRenderTarget(renderer_, scaled_) != 0) {
-			SDL_RenderCopy(renderer_, picture_, nullptr, &target); // no render targets: plain nearest
+		SDL_UpdateWindowSurface(window_);
+	}
+
+	// The window's picture again as it stands, after it was covered.
+	void Show() { SDL_UpdateWindowSurface(window_); }
+
+	void ToggleFullScreen()
+	{
+		const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+		SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+		Redraw();
+	}
+
+private:
+	void Draw(int first, int last)
+	{
+		if (!scaled_) {
 			return;
 		}
-		SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-		SDL_SetRenderTarget(renderer_, nullptr);
-		SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
+		const platform::SharpScaler::Rows rows = scaler_.Scale(picture_.data(), first, last);
+		SDL_Rect band{0, rows.first, rect_.width, rows.last - rows.first};
+		SDL_Rect target{rect_.x, rect_.y + rows.first, band.w, band.h};
+		SDL_BlitSurface(scaled_, &band, surface_, &target);
+		SDL_UpdateWindowSurfaceRects(window_, &target, 1);
 	}
 
 	SDL_Window* window_ = nullptr;
-	SDL_Renderer* renderer_ = nullptr;
-	SDL_Texture* picture_ = nullptr;
-	SDL_Texture* scaled_ = nullptr;
+	SDL_Surface* surface_ = nullptr; // the window's, owned by SDL
+	SDL_Surface* scaled_ = nullptr;  // over the scaler's target
+	platform::PictureRect rect_;
+	platform::SharpScaler scaler_;
+	std::vector<std::uint8_t> picture_;
 	std::uint64_t shown_picture_ = 0;
 	int width_ = 0;
 	int height_ = 0;
-	int scaled_w_ = 0;
-	int scaled_h_ = 0;
 };
 
 // Why the machine was stopped from outside.
@@ -261,9 +189,10 @@ private:
 			case SDL_WINDOWEVENT:
 				if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
 					stop_ = StopReason::Closed;
-				} else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-				           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-					window_.Present();
+				} else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+					window_.Redraw();
+				} else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+					window_.Show();
 				}
 				break;
 			case SDL_KEYDOWN:
@@ -352,6 +281,12 @@ int main(int, char**)
 	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
 		std::fprintf(stderr, "qolm: cannot start the display: %s\n", SDL_GetError());
 		return 1;
+	}
+	// The picture is scaled here already: under X the shared-memory image is
+	// the cheapest way to the screen (a texture would go through OpenGL, a
+	// software one where there is no graphics driver).
+	if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	}
 	int code = 1;
 	try {
