@@ -30,6 +30,9 @@ constexpr const char* Threads = "4";
 constexpr std::int64_t AudioBitRate = 192000;
 // Nominal rate for the encoder's rate control; the timestamps are exact.
 constexpr AVRational NominalRate{70, 1};
+// Frames and sound waiting for the worker: a few pictures' worth (each a
+// copy of the frame, about 0.5 MB), enough to even out the encoder's pace.
+constexpr std::size_t WorkQueueDepth = 16;
 // The longest a still picture is shown before it is encoded again: 1 s.
 constexpr std::int64_t MaxStillTicks = VideoWriter::TimeBase;
 
@@ -103,7 +106,8 @@ void WidenRow(const std::uint8_t* in, std::uint8_t* out, int width, int factor)
 } // namespace
 
 VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings& settings)
-    : final_(path), temporary_(path.string() + ".part"), resampler_(AudioRate, StereoResampler::Quality::Good)
+    : final_(path), temporary_(path.string() + ".part"), resampler_(AudioRate, StereoResampler::Quality::Good),
+      worker_(WorkQueueDepth)
 {
 	av_log_set_callback(KeepLibraryError);
 	std::error_code error;
@@ -145,6 +149,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings&
 
 VideoWriter::~VideoWriter()
 {
+	worker_.Stop();
 	Close();
 }
 
@@ -265,11 +270,14 @@ void VideoWriter::OnFrame(const Frame& frame)
 			source_picture_ = frame.picture;
 			return;
 		}
-		SendPicture(pts);
+		worker_.Post([this, held = held_pts_, pts] { SendPicture(held, pts); });
 	}
 	source_picture_ = frame.picture;
 	if (!still) {
-		ConvertPicture(frame);
+		source_width_ = frame.width;
+		source_height_ = frame.height;
+		source_rgb_ = frame.rgb;
+		worker_.Post([this, frame] { ConvertPicture(frame); });
 	}
 	held_pts_ = pts;
 	picture_held_ = true;
@@ -281,10 +289,7 @@ void VideoWriter::OnFrame(const Frame& frame)
 // first gives the same picture for a fraction of the work.
 void VideoWriter::ConvertPicture(const Frame& frame)
 {
-	const bool new_size = frame.width != source_width_ || frame.height != source_height_;
-	source_width_ = frame.width;
-	source_height_ = frame.height;
-	source_rgb_ = frame.rgb;
+	const bool new_size = frame.width != converted_->width || frame.height != converted_->height;
 	const PictureRect rect = FourByThreeRect(video_->width, video_->height, 2);
 	if (new_size) {
 		OpenConverters(frame, rect);
@@ -389,10 +394,10 @@ void VideoWriter::Enlarge()
 	}
 }
 
-void VideoWriter::SendPicture(std::int64_t next_pts)
+void VideoWriter::SendPicture(std::int64_t pts, std::int64_t next_pts)
 {
-	picture_->pts = held_pts_;
-	durations_[held_pts_] = next_pts - held_pts_;
+	picture_->pts = pts;
+	durations_[pts] = next_pts - pts;
 	Send(video_, video_stream_, picture_);
 }
 
@@ -401,8 +406,10 @@ void VideoWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 	if (finished_) {
 		return;
 	}
-	resampler_.Process(stereo, frames, rate_hz, pcm_);
-	EncodeSound(false);
+	worker_.Post([this, samples = std::vector<std::int16_t>(stereo, stereo + frames * 2), rate_hz] {
+		resampler_.Process(samples.data(), samples.size() / 2, rate_hz, pcm_);
+		EncodeSound(false);
+	});
 }
 
 // Whole encoder frames of sound, and with `to_the_end` the short rest too.
@@ -472,6 +479,7 @@ void VideoWriter::Finish(EmuTime end)
 		return;
 	}
 	try {
+		worker_.Drain();
 		// The sound ends where the pictures end.
 		resampler_.Flush(pcm_);
 		const std::int64_t wanted = Ticks(end, AudioRate) - samples_sent_;
@@ -479,7 +487,7 @@ void VideoWriter::Finish(EmuTime end)
 		EncodeSound(true);
 		Send(audio_, audio_stream_, nullptr);
 		if (picture_held_) {
-			SendPicture(std::max(Ticks(end, TimeBase), held_pts_ + 1));
+			SendPicture(held_pts_, std::max(Ticks(end, TimeBase), held_pts_ + 1));
 			picture_held_ = false;
 		}
 		Send(video_, video_stream_, nullptr);

@@ -3,6 +3,7 @@
 #include "platform/core/sinks.h"
 #include "platform/output/display_shape.h"
 #include "platform/output/resampler.h"
+#include "platform/output/serial_worker.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,11 @@ struct VideoSettings {
 // resampled from the card's rate as the WAV writer does; sample n is emulated
 // time n / 48000 s, so picture and sound share one clock.
 //
+// Converting and encoding run on a thread of their own, in the order the
+// frames and the sound came, while the machine goes on; the caller's thread
+// only decides which frames are new pictures. A failure there is thrown by a
+// later call.
+//
 // The file is written under a temporary name beside the final one and gets
 // its final name only when Finish() succeeds; otherwise it is removed.
 class VideoWriter : public FrameSink, public AudioSink {
@@ -70,7 +76,7 @@ private:
 	void OpenConverters(const Frame& frame, const PictureRect& rect);
 	void AllocatePlanes(AVFrame* frame, int width, int height);
 	void Enlarge();
-	void SendPicture(std::int64_t next_pts);
+	void SendPicture(std::int64_t pts, std::int64_t next_pts);
 	void EncodeSound(bool to_the_end);
 	void Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
 	[[noreturn]] void Fail(const char* what, int error) const;
@@ -94,19 +100,23 @@ private:
 	SwrContext* converter_ = nullptr;
 	bool finished_ = false;
 
-	// The picture waiting to be encoded until the next frame gives its
-	// duration, and what it was made from.
+	// On the caller's thread: the picture waiting to be encoded until the
+	// next frame gives its duration, and what it was made from.
 	bool picture_held_ = false;
 	std::int64_t held_pts_ = 0;
 	std::uint64_t source_picture_ = 0;
 	int source_width_ = 0;
 	int source_height_ = 0;
 	std::vector<std::uint8_t> source_rgb_;
+
+	// On the worker's thread, with all of the above that FFmpeg owns.
 	std::map<std::int64_t, std::int64_t> durations_; // by pts, until the packet comes out
 
 	StereoResampler resampler_;
 	std::vector<std::int16_t> pcm_; // resampled, not yet encoded
 	std::int64_t samples_sent_ = 0;
+
+	SerialWorker worker_;
 };
 
 } // namespace platform

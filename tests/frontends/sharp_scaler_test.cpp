@@ -70,8 +70,8 @@ TEST(SharpScaler, ScalingChangedRowsAloneGivesTheWholePictureScaledAgain)
 			if (y < rows.first || y >= rows.last) {
 				for (int x = 0; x < TargetWidth; ++x) {
 					const std::size_t at = static_cast<std::size_t>(y) * TargetWidth + x;
-					ASSERT_EQ(kept.pixels()[at], old[at]) << "row " << y << " changed outside " << rows.first
-					                                      << " to " << rows.last;
+					ASSERT_EQ(kept.pixels()[at], old[at])
+					    << "row " << y << " changed outside " << rows.first << " to " << rows.last;
 				}
 			}
 		}
