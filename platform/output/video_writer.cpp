@@ -464,6 +464,18 @@ void VideoWriter::Send(AVCodecContext* codec, AVStream* stream, const AVFrame* f
 				packet_->duration = it->second;
 				durations_.erase(it);
 			}
+			// The file's track lasts from the first packet's decoding time to
+			// the end of the last one in decoding order, and its pictures are
+			// shown that first packet's reordering delay later. Pictures come
+			// out reordered, so the last packet may be one shown earlier: each
+			// packet of the end is given the length that makes the track end
+			// where the last picture does (only the last one's counts).
+			if (!dts_delay_) {
+				dts_delay_ = packet_->pts - packet_->dts;
+			}
+			if (frame == nullptr) {
+				packet_->duration = std::max(packet_->duration, end_pts_ - *dts_delay_ - packet_->dts);
+			}
 		}
 		av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
 		packet_->stream_index = stream->index;
@@ -486,8 +498,9 @@ void VideoWriter::Finish(EmuTime end)
 		pcm_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, wanted)) * 2, 0);
 		EncodeSound(true);
 		Send(audio_, audio_stream_, nullptr);
+		end_pts_ = std::max(Ticks(end, TimeBase), held_pts_ + 1);
 		if (picture_held_) {
-			SendPicture(held_pts_, std::max(Ticks(end, TimeBase), held_pts_ + 1));
+			SendPicture(held_pts_, end_pts_);
 			picture_held_ = false;
 		}
 		Send(video_, video_stream_, nullptr);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 struct AVCodecContext;
@@ -111,6 +112,8 @@ private:
 
 	// On the worker's thread, with all of the above that FFmpeg owns.
 	std::map<std::int64_t, std::int64_t> durations_; // by pts, until the packet comes out
+	std::int64_t end_pts_ = 0;                       // where the last picture ends, once known
+	std::optional<std::int64_t> dts_delay_;          // the first packet's pts - dts
 
 	StereoResampler resampler_;
 	std::vector<std::int16_t> pcm_; // resampled, not yet encoded

@@ -1,6 +1,7 @@
 // qolm-record --video as a user runs it, the file read back with Debian's
 // ffprobe and ffmpeg.
 
+#include "platform/output/video_writer.h"
 #include "tests/support/temp_path.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,40 @@ TEST(VideoRecordingTest, TheSameStretchGivesTheSameBytes)
 	const std::string bytes_b{std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()};
 	EXPECT_GT(bytes_a.size(), 1000u);
 	EXPECT_TRUE(bytes_a == bytes_b);
+}
+
+// Moving pictures, which the encoder reorders, then a still of several
+// seconds, which is sent again each second: the picture track still ends
+// where the recording does, with the sound.
+TEST(VideoRecordingTest, ATrackEndingOnALongStillEndsWithTheSound)
+{
+	const fs::path video = test_support::TempPath("still-end.mp4");
+	constexpr platform::EmuTime FramePeriod = platform::PicosPerSecond / 70;
+	constexpr int Moving = 40;
+	constexpr platform::EmuTime End = Moving * FramePeriod + 3 * platform::PicosPerSecond + FramePeriod / 3;
+	{
+		platform::VideoWriter writer(video, platform::VideoSettings{320, 240, 30});
+		platform::Frame frame;
+		frame.width = 32;
+		frame.height = 20;
+		frame.rgb.assign(32 * 20 * 3, 0);
+		const std::vector<std::int16_t> silence(2 * 480, 0);
+		for (platform::EmuTime t = 0; t < End; t += FramePeriod, ++frame.number) {
+			if (frame.number < Moving) {
+				frame.rgb[frame.number * 3] = 255; // a dot moving along the top row
+				++frame.picture;
+			}
+			frame.time = t;
+			writer.OnFrame(frame);
+			writer.OnAudio(silence.data(), 480, 48000.0 * 70 / 100);
+		}
+		writer.Finish(End);
+	}
+	const auto pictures = StreamFields(video, "v");
+	const auto sound = StreamFields(video, "a");
+	const double end = static_cast<double>(End) / platform::PicosPerSecond;
+	EXPECT_NEAR(std::stod(pictures.at("start_time")) + std::stod(pictures.at("duration")), end, 1.0 / 90000);
+	EXPECT_NEAR(std::stod(sound.at("duration")), end, 1.0 / 48000);
 }
 
 TEST(VideoRecordingTest, AnUnwritableOutputSaysSoInOneLineAndLeavesNoFile)
