@@ -22,7 +22,7 @@ constexpr std::int64_t Gain(std::uint32_t volume12)
 // s * (256 + m) >> (24 - e), and |s * (256 + m)| stays below 2^24. A factor
 // of 0 is a muted side.
 struct Scale {
-	std::int32_t factor = 0;
+	std::int16_t factor = 0; // 256..511
 	int shift = GainShift;
 
 	constexpr std::int32_t operator()(std::int32_t sample16) const { return (sample16 * factor) >> shift; }
@@ -30,7 +30,7 @@ struct Scale {
 
 constexpr Scale ScaleOf(std::uint32_t volume12)
 {
-	return Scale{static_cast<std::int32_t>(256 + (volume12 & 0xFF)),
+	return Scale{static_cast<std::int16_t>(256 + (volume12 & 0xFF)),
 	             GainShift - static_cast<int>((volume12 >> 8) & 0x0F)};
 }
 
