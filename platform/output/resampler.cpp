@@ -81,14 +81,7 @@ void StereoResampler::Process(const std::int16_t* stereo, std::size_t frames, do
 		Start(input_rate);
 	}
 	expected_frames_ += static_cast<double>(frames) * output_rate_ / input_rate_;
-	for (std::size_t side = 0; side < 2; ++side) {
-		std::vector<std::int16_t>& input = channels_[side].input;
-		input.resize(frames);
-		for (std::size_t n = 0; n < frames; ++n) {
-			input[n] = stereo[2 * n + side];
-		}
-	}
-	Run(false, out);
+	Run(stereo, frames, out);
 }
 
 void StereoResampler::Flush(std::vector<std::int16_t>& out)
@@ -106,26 +99,34 @@ void StereoResampler::Flush(std::vector<std::int16_t>& out)
 	produced_frames_ = 0;
 }
 
-void StereoResampler::Run(bool drain, std::vector<std::int16_t>& out)
+void StereoResampler::Run(const std::int16_t* stereo, std::size_t frames, std::vector<std::int16_t>& out)
 {
-	auto run = [drain](Channel& c) {
+	auto run = [stereo, frames](Channel& c, std::size_t side) {
 		c.output.clear();
-		RunChannel(c.state, drain ? nullptr : c.input.data(), drain ? 0 : c.input.size(), c.output);
+		if (!stereo) {
+			RunChannel(c.state, nullptr, 0, c.output);
+			return;
+		}
+		c.input.resize(frames);
+		for (std::size_t n = 0; n < frames; ++n) {
+			c.input[n] = stereo[2 * n + side];
+		}
+		RunChannel(c.state, c.input.data(), frames, c.output);
 	};
 	Channel& left = channels_[0];
 	Channel& right = channels_[1];
-	if (!drain && left.input.size() >= ParallelFrames) {
-		right_worker_.Post([&] { run(right); });
+	if (stereo && frames >= ParallelFrames) {
+		right_worker_.Post([&] { run(right, 1); });
 		try {
-			run(left);
+			run(left, 0);
 		} catch (...) {
 			right_worker_.Wait(); // the right side's job uses what is here
 			throw;
 		}
 		right_worker_.Wait();
 	} else {
-		run(left);
-		run(right);
+		run(left, 0);
+		run(right, 1);
 	}
 	// Both channels' resamplers are alike and have had the same input: they
 	// give the same number of frames.
@@ -146,7 +147,7 @@ void StereoResampler::Drain(std::vector<std::int16_t>& out)
 	if (!channels_[0].state) {
 		return;
 	}
-	Run(true, out);
+	Run(nullptr, 0, out);
 	for (Channel& c : channels_) {
 		soxr_delete(c.state);
 		c.state = nullptr;

@@ -46,9 +46,9 @@ private:
 	};
 
 	void Start(double input_rate);
-	// Resamples each channel's input, or with `drain` what its filter holds,
-	// and appends the result to `out`.
-	void Run(bool drain, std::vector<std::int16_t>& out);
+	// Resamples each channel of the input, or with no input what the filters
+	// hold, and appends the result to `out`.
+	void Run(const std::int16_t* stereo, std::size_t frames, std::vector<std::int16_t>& out);
 	void Drain(std::vector<std::int16_t>& out);
 
 	double output_rate_;
