@@ -22,7 +22,7 @@ constexpr std::int64_t Gain(std::uint32_t volume12)
 // s * (256 + m) >> (24 - e), and |s * (256 + m)| stays below 2^24. A factor
 // of 0 is a muted side.
 struct Scale {
-	std::int16_t factor = 0; // 256..511
+	std::int16_t factor = 0; // 256..511, or 0
 	int shift = GainShift;
 
 	constexpr std::int32_t operator()(std::int32_t sample16) const { return (sample16 * factor) >> shift; }
