@@ -332,8 +332,8 @@ void Gf1::MixFrames(std::int64_t count)
 			pending_.insert(pending_.end(), frames * 2, 0);
 			continue;
 		}
-		left.fill(0);
-		right.fill(0);
+		std::fill_n(left.begin(), frames, 0);
+		std::fill_n(right.begin(), frames, 0);
 		gf1::SideSample constant;
 		for (int i = 0; i < voices; ++i) {
 			gf1::Voice& v = voices_[static_cast<std::size_t>(i)];

@@ -16,8 +16,9 @@ std::int32_t Interpolate8(const Dram& dram, std::uint32_t position)
 	const std::int32_t s0 = dram.Signed8(address);
 	const std::int32_t s1 = dram.Signed8(address + 1);
 	// An 8-bit sample sits in the high byte of the 16-bit value, so the
-	// chip's (s16 * w) >> 8 terms are exact here.
-	return s0 * (static_cast<std::int32_t>(WeightOne) - weight) + s1 * weight;
+	// chip's (s16 * w) >> 8 terms are exact here: their sum is
+	// s0 * (256 - w) + s1 * w.
+	return s0 * static_cast<std::int32_t>(WeightOne) + (s1 - s0) * weight;
 }
 
 std::int32_t Interpolate16(const Dram& dram, std::uint32_t position)
@@ -35,26 +36,55 @@ template <bool Sixteen> std::int32_t Interpolate(const Dram& dram, std::uint32_t
 	return Sixteen ? Interpolate16(dram, position) : Interpolate8(dram, position);
 }
 
+// Frames mixed per pass of the plain loop: their samples first, then their
+// sum into both sides in a loop of its own that the compiler vectorizes.
+constexpr std::size_t RunFrames = 64;
+
+// Mixes `count` frames that step forward by `step` from `position` without
+// passing the end; returns the position after them.
+template <bool Sixteen>
+std::uint32_t MixForwardRun(const Dram& dram, std::uint32_t position, std::uint32_t step, Scale to_left, Scale to_right,
+                            std::int32_t* left, std::int32_t* right, std::size_t count)
+{
+	// Every interpolated sample lies in the signed 16-bit range.
+	std::int16_t samples[RunFrames];
+	while (count > 0) {
+		const std::size_t run = std::min(count, RunFrames);
+		for (std::size_t n = 0; n < run; ++n) {
+			samples[n] = static_cast<std::int16_t>(Interpolate<Sixteen>(dram, position));
+			position += step;
+		}
+		for (std::size_t n = 0; n < run; ++n) {
+			left[n] += to_left(samples[n]);
+			right[n] += to_right(samples[n]);
+		}
+		left += run;
+		right += run;
+		count -= run;
+	}
+	return position;
+}
+
 template <bool Sixteen>
 void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,
                std::int32_t* right, std::size_t frames)
 {
 	const int pan = voice.pan;
-	std::int64_t gain_left = SideGain(voice.ramp.volume, pan);
-	std::int64_t gain_right = SideGain(voice.ramp.volume, 15 - pan);
+	Scale to_left = SideScale(voice.ramp.volume, pan);
+	Scale to_right = SideScale(voice.ramp.volume, 15 - pan);
 	std::size_t n = 0;
 	while (n < frames) {
 		if (voice.ramp.Running()) {
 			const std::int32_t s = Interpolate<Sixteen>(dram, voice.current);
-			left[n] += ScaleSample(s, gain_left);
-			right[n] += ScaleSample(s, gain_right);
+			left[n] += to_left(s);
+			right[n] += to_right(s);
 			if (voice.WaveRunning()) {
 				voice.StepWave();
 			}
 			if (voice.ramp.StepsIn(first_frame + n, index)) {
 				voice.ramp.Step();
-				gain_left = SideGain(voice.ramp.volume, pan);
-				gain_right = SideGain(voice.ramp.volume, 15 - pan);
+				to_left = SideScale(voice.ramp.volume, pan);
+				to_right = SideScale(voice.ramp.volume, 15 - pan);
 			}
 			++n;
 			continue;
@@ -66,33 +96,28 @@ void MixFrames(Voice& voice, int index, const Dram& dram, std::uint64_t first_fr
 			// plain loop; the frame that passes it takes the full step.
 			if (!(voice.control & VoiceBackwardBit)) {
 				const std::uint32_t step = voice.frequency >> 1;
-				std::uint32_t position = voice.current;
 				std::size_t run = frames - n;
 				if (step != 0) {
-					const std::uint32_t room = voice.end > position ? (voice.end - position) / step : 0;
+					const std::uint32_t room = voice.end > voice.current ? (voice.end - voice.current) / step : 0;
 					run = std::min<std::size_t>(run, room);
 				}
-				for (const std::size_t stop = n + run; n < stop; ++n) {
-					const std::int32_t s = Interpolate<Sixteen>(dram, position);
-					left[n] += ScaleSample(s, gain_left);
-					right[n] += ScaleSample(s, gain_right);
-					position += step;
-				}
-				voice.current = position;
+				voice.current =
+				    MixForwardRun<Sixteen>(dram, voice.current, step, to_left, to_right, left + n, right + n, run);
+				n += run;
 				if (n == frames) {
 					break;
 				}
 			}
 			const std::int32_t s = Interpolate<Sixteen>(dram, voice.current);
-			left[n] += ScaleSample(s, gain_left);
-			right[n] += ScaleSample(s, gain_right);
+			left[n] += to_left(s);
+			right[n] += to_right(s);
 			voice.StepWave();
 			++n;
 		}
 		if (n < frames) {
 			const std::int32_t s = Interpolate<Sixteen>(dram, voice.current);
-			const std::int32_t held_left = ScaleSample(s, gain_left);
-			const std::int32_t held_right = ScaleSample(s, gain_right);
+			const std::int32_t held_left = to_left(s);
+			const std::int32_t held_right = to_right(s);
 			for (; n < frames; ++n) {
 				left[n] += held_left;
 				right[n] += held_right;
@@ -112,8 +137,7 @@ std::int32_t InterpolatedSample(const Voice& voice, const Dram& dram)
 SideSample IdleOutput(const Voice& voice, const Dram& dram)
 {
 	const std::int32_t s = InterpolatedSample(voice, dram);
-	return SideSample{ScaleSample(s, SideGain(voice.ramp.volume, voice.pan)),
-	                  ScaleSample(s, SideGain(voice.ramp.volume, 15 - voice.pan))};
+	return SideSample{SideScale(voice.ramp.volume, voice.pan)(s), SideScale(voice.ramp.volume, 15 - voice.pan)(s)};
 }
 
 void MixVoice(Voice& voice, int index, const Dram& dram, std::uint64_t first_frame, std::int32_t* left,

@@ -18,9 +18,20 @@ constexpr std::int64_t Gain(std::uint32_t volume12)
 	return static_cast<std::int64_t>(256 + (volume12 & 0xFF)) << ((volume12 >> 8) & 0x0F);
 }
 
-constexpr std::int32_t ScaleSample(std::int32_t sample16, std::int64_t gain)
+// The mixer scales in 32 bits: s * Gain(v) >> 24 equals
+// s * (256 + m) >> (24 - e), and |s * (256 + m)| stays below 2^24. A factor
+// of 0 is a muted side.
+struct Scale {
+	std::int16_t factor = 0; // 256..511, or 0
+	int shift = GainShift;
+
+	constexpr std::int32_t operator()(std::int32_t sample16) const { return (sample16 * factor) >> shift; }
+};
+
+constexpr Scale ScaleOf(std::uint32_t volume12)
 {
-	return static_cast<std::int32_t>((sample16 * gain) >> GainShift);
+	return Scale{static_cast<std::int16_t>(256 + (volume12 & 0xFF)),
+	             GainShift - static_cast<int>((volume12 >> 8) & 0x0F)};
 }
 
 // The pan law, applied in the volume's log domain: a side plays at volume
@@ -34,15 +45,30 @@ inline constexpr std::array<int, 16> PanAttenuation = {
     0, 32, 64, 96, 128, 144, 192, 224, 256, 336, 400, 480, 608, 736, 1024, PanMuted,
 };
 
-// Gain of one side for a voice at volume12 with attenuation index `side_index`.
-constexpr std::int64_t SideGain(std::uint32_t volume12, int side_index)
+// Volume of one side for a voice at volume12 with attenuation index
+// `side_index`; PanMuted for a muted side.
+constexpr int SideVolume(std::uint32_t volume12, int side_index)
 {
 	const int attenuation = PanAttenuation[side_index & 0x0F];
 	if (attenuation == PanMuted) {
-		return 0;
+		return PanMuted;
 	}
 	const int attenuated = static_cast<int>(volume12) - attenuation;
-	return attenuated <= 0 ? Gain(0) : Gain(static_cast<std::uint32_t>(attenuated));
+	return attenuated <= 0 ? 0 : attenuated;
+}
+
+// Gain of one side for a voice at volume12 with attenuation index `side_index`.
+constexpr std::int64_t SideGain(std::uint32_t volume12, int side_index)
+{
+	const int volume = SideVolume(volume12, side_index);
+	return volume == PanMuted ? 0 : Gain(static_cast<std::uint32_t>(volume));
+}
+
+// SideGain as a Scale.
+constexpr Scale SideScale(std::uint32_t volume12, int side_index)
+{
+	const int volume = SideVolume(volume12, side_index);
+	return volume == PanMuted ? Scale{} : ScaleOf(static_cast<std::uint32_t>(volume));
 }
 
 } // namespace platform::gf1

@@ -25,7 +25,8 @@ constexpr std::uint64_t MaxDataBytes = std::numeric_limits<std::uint32_t>::max()
 } // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path)
-    : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(Rate, StereoResampler::Quality::Good)
+    : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(Rate, StereoResampler::Quality::Good),
+      writing_(WaitingBlocks), resampling_(WaitingBlocks)
 {
 	if (!file_) {
 		throw std::runtime_error("cannot create " + path.string());
@@ -62,9 +63,30 @@ void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double r
 void WavWriter::ResampleInput()
 {
 	if (!input_.empty()) {
-		resampler_.Process(input_.data(), input_.size() / 2, input_rate_, pending_);
+		resampling_.Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
 		input_.clear();
-		WriteSamples();
+		input_.reserve(InputBlockFrames * 2);
+	}
+}
+
+void WavWriter::Resample(const std::vector<std::int16_t>& block, double rate)
+{
+	std::vector<std::int16_t> out;
+	resampler_.Process(block.data(), block.size() / 2, rate, out);
+	PostWrite(std::move(out));
+}
+
+void WavWriter::EndResampling()
+{
+	std::vector<std::int16_t> out;
+	resampler_.Flush(out);
+	PostWrite(std::move(out));
+}
+
+void WavWriter::PostWrite(std::vector<std::int16_t> samples)
+{
+	if (!samples.empty()) {
+		writing_.Post([this, samples = std::move(samples)] { WriteSamples(samples); });
 	}
 }
 
@@ -75,8 +97,9 @@ void WavWriter::Finish()
 	}
 	finished_ = true;
 	ResampleInput();
-	resampler_.Flush(pending_);
-	WriteSamples();
+	resampling_.Post([this] { EndResampling(); });
+	resampling_.Wait();
+	writing_.Wait();
 	file_.seekp(0);
 	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
 	file_.close();
@@ -85,20 +108,16 @@ void WavWriter::Finish()
 	}
 }
 
-void WavWriter::WriteSamples()
+void WavWriter::WriteSamples(const std::vector<std::int16_t>& samples)
 {
-	if (pending_.empty()) {
-		return;
-	}
 	// Little-endian 16-bit samples.
-	std::vector<char> bytes(pending_.size() * 2);
+	std::vector<char> bytes(samples.size() * 2);
 	char* p = bytes.data();
-	for (const std::int16_t s : pending_) {
+	for (const std::int16_t s : samples) {
 		Put16(p, static_cast<std::uint16_t>(s));
 	}
 	file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 	data_bytes_ += bytes.size();
-	pending_.clear();
 }
 
 void WavWriter::WriteHeader(std::uint32_t data_bytes)
