@@ -120,10 +120,10 @@ void StereoResampler::Run(const std::int16_t* stereo, std::size_t frames, std::v
 		try {
 			run(left, 0);
 		} catch (...) {
-			right_worker_.Wait(); // the right side's job uses what is here
+			right_worker_.Drain(); // the right side's job uses what is here
 			throw;
 		}
-		right_worker_.Wait();
+		right_worker_.Drain();
 	} else {
 		run(left, 0);
 		run(right, 1);

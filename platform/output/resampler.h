@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/output/background_worker.h"
+#include "platform/output/serial_worker.h"
 
 #include <array>
 #include <cstddef>
@@ -57,7 +57,7 @@ private:
 	std::array<Channel, 2> channels_;
 	double expected_frames_ = 0; // output frames the input so far stands for
 	std::size_t produced_frames_ = 0;
-	BackgroundWorker right_worker_; // last: ends first, while the channels still exist
+	SerialWorker right_worker_; // last: ends first, while the channels still exist
 };
 
 } // namespace platform

@@ -98,8 +98,8 @@ void WavWriter::Finish()
 	finished_ = true;
 	ResampleInput();
 	resampling_.Post([this] { EndResampling(); });
-	resampling_.Wait();
-	writing_.Wait();
+	resampling_.Drain();
+	writing_.Drain();
 	file_.seekp(0);
 	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
 	file_.close();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/core/sinks.h"
-#include "platform/output/background_worker.h"
 #include "platform/output/resampler.h"
+#include "platform/output/serial_worker.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -53,8 +53,8 @@ private:
 	std::uint64_t data_bytes_ = 0;
 	bool finished_ = false;
 	// Last, and in this order: each ends while what its jobs use still exists.
-	BackgroundWorker writing_;
-	BackgroundWorker resampling_;
+	SerialWorker writing_;
+	SerialWorker resampling_;
 };
 
 } // namespace platform
