@@ -5,6 +5,7 @@
 
 #include "driver/show.h"
 #include "platform/frontends/common/key_list.h"
+#include "platform/frontends/common/recorded_run.h"
 #include "platform/output/frame_log.h"
 #include "platform/output/terminal_copy.h"
 #include "platform/pc.h"
@@ -26,10 +27,7 @@ using platform::EmuTime;
 
 // Where the page's file package puts the data files.
 constexpr const char* DataFolder = "/data";
-// As qolm-record: the recording goes on for a second on the last screen.
-constexpr EmuTime AfterExit = platform::PicosPerSecond;
 constexpr int ExitError = 1;
-constexpr int ExitStopped = 3;
 
 struct Options {
 	bool record = false;
@@ -102,23 +100,11 @@ int Record(const Options& options)
 		stop.emplace(*options.until);
 		pc.clock().Attach(&*stop);
 	}
-	for (const frontends::ScriptedKey& key : options.keys) {
-		pc.keyboard().ScheduleKey(key.at, key.hold, key.stroke);
-	}
-	int code = 0;
-	try {
-		try {
-			auto show = std::make_unique<driver::Show>(pc);
-			show->Run();
-		} catch (const platform::ProgramExit& exit) {
-			code = exit.code;
-			pc.AdvanceBy(AfterExit);
-		}
-	} catch (const platform::MachineStop& stopped) {
-		if (!stop || !stop->reached) {
-			std::fprintf(stderr, "qolm: stopped: %s\n", stopped.what());
-			code = ExitStopped;
-		}
+	const frontends::RecordedRun run = frontends::RunRecorded(pc, options.keys);
+	int code = run.code;
+	if (run.stopped && (!stop || !stop->reached)) {
+		std::fprintf(stderr, "qolm: stopped: %s\n", run.stopped->c_str());
+		code = frontends::ExitStopped;
 	}
 	qolm_record_done(log.text.c_str(), code);
 	return code;

@@ -203,25 +203,4 @@ inline std::vector<std::int8_t> SineCycle(int length, double amplitude, bool gua
 	return wave;
 }
 
-// Frequency of a signal from its rising zero crossings, each placed between
-// samples by linear interpolation.
-inline double CrossingFrequency(const std::vector<int>& signal, double rate_hz)
-{
-	double first = -1;
-	double last = -1;
-	int crossings = 0;
-	for (std::size_t i = 1; i < signal.size(); ++i) {
-		if (signal[i - 1] < 0 && signal[i] >= 0) {
-			const double at = static_cast<double>(i - 1) +
-			                  static_cast<double>(-signal[i - 1]) / static_cast<double>(signal[i] - signal[i - 1]);
-			if (first < 0) {
-				first = at;
-			}
-			last = at;
-			++crossings;
-		}
-	}
-	return crossings < 2 ? 0.0 : (crossings - 1) * rate_hz / (last - first);
-}
-
 } // namespace gf1_test

@@ -1,4 +1,5 @@
 #include "tests/gf1/gf1_card.h"
+#include "tests/support/note_onsets.h"
 #include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST_P(PitchTest, LoopedCyclePlaysAtOutputRateTimesStep)
 	EXPECT_NEAR(static_cast<double>(card.capture.samples.size() / 2), rate / 2, 1.0);
 	// Bit 0 of the frequency control is dropped: the step is FC[15:1] / 512.
 	const double expected = rate * (c.frequency >> 1) / 512.0 / Cycle;
-	EXPECT_NEAR(CrossingFrequency(card.capture.Left(), rate), expected, expected * 2e-4)
+	EXPECT_NEAR(test_support::ZeroCrossingFrequency(card.capture.Left(), rate), expected, expected * 2e-4)
 	    << c.voices << " voices, FC " << c.frequency;
 }
 

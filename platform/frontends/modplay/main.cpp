@@ -3,6 +3,7 @@
 // WAV file as fast as the host computes it.
 
 #include "music/player.h"
+#include "platform/frontends/common/interrupt_flag.h"
 #include "platform/frontends/common/key_list.h"
 #include "platform/frontends/common/real_time_pacer.h"
 #include "platform/output/sdl_audio.h"
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +31,6 @@ using platform::EmuTime;
 
 constexpr int ExitError = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;
 
 // The song plays until it would start over; one that keeps changing is cut here.
 constexpr double LongestSongSeconds = 30 * 60;
@@ -179,14 +178,6 @@ void CheckModuleFile(const fs::path& module)
 	}
 }
 
-// Set by SIGINT and SIGTERM; the playing loop stops at the next interrupt.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-	g_interrupted = 1;
-}
-
 // The song's end: the first row read a second time, at the same order
 // position, means the song has started over.
 class SongEnd {
@@ -298,7 +289,7 @@ int Play(const Options& options)
 	const EmuTime end = start + platform::FromSeconds(options.seconds.value_or(LongestSongSeconds));
 	SongEnd song_end;
 	StatusLine status(player);
-	while (pc.Now() < end && !g_interrupted) {
+	while (pc.Now() < end && !frontends::Interrupted()) {
 		pc.AdvanceTo(std::min(pc.pit().NextEventTime(), end));
 		if (!options.seconds && song_end.RowSeenAgain(player.Position())) {
 			break;
@@ -309,7 +300,7 @@ int Play(const Options& options)
 	status.Clear();
 	player.PlayerStop();
 	player.FreeModule();
-	if (pacer && !g_interrupted) {
+	if (pacer && !frontends::Interrupted()) {
 		// The device's queue plays out before the program ends.
 		pc.AdvanceBy(platform::FromSeconds(platform::SdlAudioOut::MaxQueueSeconds));
 	}
@@ -317,7 +308,7 @@ int Play(const Options& options)
 	if (wav) {
 		wav->Finish();
 	}
-	return g_interrupted ? ExitInterrupted : 0;
+	return frontends::Interrupted() ? frontends::ExitInterrupted : 0;
 }
 
 } // namespace
@@ -335,11 +326,8 @@ int main(int argc, char** argv)
 		std::fputs(Usage, stdout);
 		return 0;
 	}
-	struct sigaction action {};
-	action.sa_handler = OnInterrupt;
-	sigemptyset(&action.sa_mask);
-	sigaction(SIGINT, &action, nullptr);
-	sigaction(SIGTERM, &action, nullptr);
+	// Ctrl+C stops the playing loop at the next timer interrupt.
+	frontends::CatchInterrupts();
 	try {
 		return Play(options);
 	} catch (const std::exception& error) {

@@ -1,10 +1,10 @@
 // qolm-record: the show headless, in emulated time, as fast as the host
 // computes it, with scripted keys and frame, event, picture and sound output.
 
-#include "driver/show.h"
 #include "platform/frontends/common/data_folder.h"
 #include "platform/frontends/common/key_list.h"
 #include "platform/frontends/common/output_file.h"
+#include "platform/frontends/common/recorded_run.h"
 #include "platform/output/event_log.h"
 #include "platform/output/frame_log.h"
 #include "platform/output/json_lines.h"
@@ -36,10 +36,6 @@ using platform::EmuTime;
 
 constexpr int ExitError = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitStopped = 3;
-
-// How long the recording goes on after the show has ended.
-constexpr EmuTime AfterExit = platform::PicosPerSecond;
 
 // The length of a recording of the whole show with the default keys (the
 // exit comes at 725.9 s), for the progress bar.
@@ -457,27 +453,12 @@ int Record(const Options& options)
 	if (until || isatty(STDERR_FILENO)) {
 		pc.clock().Attach(&watch);
 	}
-	for (const frontends::ScriptedKey& key : options.keys) {
-		pc.keyboard().ScheduleKey(key.at, key.hold, key.stroke);
-	}
-
-	int code = 0;
+	const frontends::RecordedRun run = frontends::RunRecorded(pc, options.keys);
+	int code = run.code;
 	std::string stopped;
-	try {
-		try {
-			auto show = std::make_unique<driver::Show>(pc);
-			show->Run();
-		} catch (const platform::ProgramExit& exit) {
-			code = exit.code;
-			// The PC goes on showing the program's last screen, so a
-			// recording ends on the goodbye message.
-			pc.AdvanceBy(AfterExit);
-		}
-	} catch (const platform::MachineStop& stop) {
-		if (!watch.until_reached()) {
-			stopped = stop.what();
-			code = ExitStopped;
-		}
+	if (run.stopped && !watch.until_reached()) {
+		stopped = *run.stopped;
+		code = frontends::ExitStopped;
 	}
 	watch.ClearProgress();
 

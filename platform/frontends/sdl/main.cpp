@@ -2,6 +2,7 @@
 
 #include "driver/show.h"
 #include "platform/frontends/common/data_folder.h"
+#include "platform/frontends/common/interrupt_flag.h"
 #include "platform/frontends/common/real_time_pacer.h"
 #include "platform/frontends/sdl/key_codes.h"
 #include "platform/output/display_shape.h"
@@ -12,7 +13,6 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,16 +24,6 @@
 namespace {
 
 using platform::EmuTime;
-
-// Set by SIGINT and SIGTERM, read where the machine is paced.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-	g_interrupted = 1;
-}
-
-constexpr int ExitInterrupted = 130;
 
 // The window: each frame is scaled to the largest 4:3 rectangle that fits,
 // letterboxed, with sharp pixels (SharpScaler), into the window's own surface.
@@ -169,7 +159,7 @@ public:
 	void Step()
 	{
 		TakeEvents();
-		if (g_interrupted) {
+		if (frontends::Interrupted()) {
 			stop_ = StopReason::Interrupted;
 		}
 		if (stop_ != StopReason::None) {
@@ -261,7 +251,7 @@ int RunShow()
 	} catch (const platform::ProgramExit& exit) {
 		return exit.code;
 	} catch (const platform::MachineStop&) {
-		return input.stop_reason() == StopReason::Interrupted ? ExitInterrupted : 0;
+		return input.stop_reason() == StopReason::Interrupted ? frontends::ExitInterrupted : 0;
 	}
 	return 0;
 }
@@ -272,11 +262,7 @@ int main(int, char**)
 {
 	// Ctrl+C ends the program at the next pacing step (a few milliseconds).
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	struct sigaction action {};
-	action.sa_handler = OnInterrupt;
-	sigemptyset(&action.sa_mask);
-	sigaction(SIGINT, &action, nullptr);
-	sigaction(SIGTERM, &action, nullptr);
+	frontends::CatchInterrupts();
 
 	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
 		std::fprintf(stderr, "qolm: cannot start the display: %s\n", SDL_GetError());
