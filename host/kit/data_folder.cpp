@@ -1,4 +1,4 @@
-#include "platform/frontends/common/data_folder.h"
+#include "host/kit/data_folder.h"
 
 #include "music/player.h"
 #include "platform/pc.h"

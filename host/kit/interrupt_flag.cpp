@@ -1,4 +1,4 @@
-#include "platform/frontends/common/interrupt_flag.h"
+#include "host/kit/interrupt_flag.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "platform/frontends/common/key_list.h"
+#include "host/kit/key_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/frontends/common/output_file.h"
+#include "host/kit/output_file.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "platform/frontends/common/real_time_pacer.h"
+#include "host/kit/real_time_pacer.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "platform/frontends/common/recorded_run.h"
+#include "host/kit/recorded_run.h"
 
 #include "driver/show.h"
 

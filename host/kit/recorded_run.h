@@ -1,7 +1,7 @@
 #pragma once
 
+#include "host/kit/key_list.h"
 #include "platform/core/time.h"
-#include "platform/frontends/common/key_list.h"
 #include "platform/pc.h"
 
 #include <optional>

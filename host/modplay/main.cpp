@@ -2,12 +2,12 @@
 // player and the emulated card, to the audio device in real time or to a
 // WAV file as fast as the host computes it.
 
+#include "host/kit/interrupt_flag.h"
+#include "host/kit/key_list.h"
+#include "host/kit/real_time_pacer.h"
+#include "host/output/sdl_audio.h"
+#include "host/output/wav_writer.h"
 #include "music/player.h"
-#include "platform/frontends/common/interrupt_flag.h"
-#include "platform/frontends/common/key_list.h"
-#include "platform/frontends/common/real_time_pacer.h"
-#include "platform/output/sdl_audio.h"
-#include "platform/output/wav_writer.h"
 #include "platform/pc.h"
 
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "platform/output/event_log.h"
+#include "host/output/event_log.h"
 
-#include "platform/output/json_lines.h"
+#include "host/output/json_lines.h"
 
 namespace platform {
 

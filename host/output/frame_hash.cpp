@@ -1,4 +1,4 @@
-#include "platform/output/frame_hash.h"
+#include "host/output/frame_hash.h"
 
 #include <algorithm>
 #include <array>

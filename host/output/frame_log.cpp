@@ -1,7 +1,7 @@
-#include "platform/output/frame_log.h"
+#include "host/output/frame_log.h"
 
-#include "platform/output/frame_hash.h"
-#include "platform/output/json_lines.h"
+#include "host/output/frame_hash.h"
+#include "host/output/json_lines.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "host/output/frame_hash.h"
 #include "platform/core/sinks.h"
-#include "platform/output/frame_hash.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "platform/output/json_lines.h"
+#include "host/output/json_lines.h"
 
 #include <cstdio>
 

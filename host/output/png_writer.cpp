@@ -1,4 +1,4 @@
-#include "platform/output/png_writer.h"
+#include "host/output/png_writer.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/output/resampler.h"
+#include "host/output/resampler.h"
 
 #include <soxr.h>
 

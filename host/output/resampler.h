@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/output/serial_worker.h"
+#include "host/output/serial_worker.h"
 
 #include <array>
 #include <cstddef>

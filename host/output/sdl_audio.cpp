@@ -1,4 +1,4 @@
-#include "platform/output/sdl_audio.h"
+#include "host/output/sdl_audio.h"
 
 #include <cstdio>
 

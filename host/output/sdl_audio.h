@@ -1,7 +1,7 @@
 #pragma once
 
+#include "host/output/resampler.h"
 #include "platform/core/sinks.h"
-#include "platform/output/resampler.h"
 
 #include <SDL.h>
 

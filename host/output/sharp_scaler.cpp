@@ -1,6 +1,6 @@
-#include "platform/output/sharp_scaler.h"
+#include "host/output/sharp_scaler.h"
 
-#include "platform/output/display_shape.h"
+#include "host/output/display_shape.h"
 
 #include <algorithm>
 #include <cstring>

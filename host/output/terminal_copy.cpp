@@ -1,4 +1,4 @@
-#include "platform/output/terminal_copy.h"
+#include "host/output/terminal_copy.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "platform/output/video_writer.h"
+#include "host/output/video_writer.h"
 
-#include "platform/output/display_shape.h"
+#include "host/output/display_shape.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "host/output/display_shape.h"
+#include "host/output/resampler.h"
+#include "host/output/serial_worker.h"
 #include "platform/core/sinks.h"
-#include "platform/output/display_shape.h"
-#include "platform/output/resampler.h"
-#include "platform/output/serial_worker.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "platform/output/wav_writer.h"
+#include "host/output/wav_writer.h"
 
 #include <limits>
 #include <stdexcept>

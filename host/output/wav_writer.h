@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/output/resampler.h"
+#include "host/output/serial_worker.h"
 #include "platform/core/sinks.h"
-#include "platform/output/resampler.h"
-#include "platform/output/serial_worker.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,17 +1,17 @@
 // qolm-record: the show headless, in emulated time, as fast as the host
 // computes it, with scripted keys and frame, event, picture and sound output.
 
-#include "platform/frontends/common/data_folder.h"
-#include "platform/frontends/common/key_list.h"
-#include "platform/frontends/common/output_file.h"
-#include "platform/frontends/common/recorded_run.h"
-#include "platform/output/event_log.h"
-#include "platform/output/frame_log.h"
-#include "platform/output/json_lines.h"
-#include "platform/output/png_writer.h"
-#include "platform/output/port_log.h"
-#include "platform/output/video_writer.h"
-#include "platform/output/wav_writer.h"
+#include "host/kit/data_folder.h"
+#include "host/kit/key_list.h"
+#include "host/kit/output_file.h"
+#include "host/kit/recorded_run.h"
+#include "host/output/event_log.h"
+#include "host/output/frame_log.h"
+#include "host/output/json_lines.h"
+#include "host/output/png_writer.h"
+#include "host/output/port_log.h"
+#include "host/output/video_writer.h"
+#include "host/output/wav_writer.h"
 #include "platform/pc.h"
 
 #include <unistd.h>

@@ -1,11 +1,11 @@
 // qolm-replay: runs a text trace of hardware operations on a fresh emulated PC.
 
-#include "platform/frontends/common/output_file.h"
-#include "platform/frontends/replay/trace.h"
-#include "platform/output/event_log.h"
-#include "platform/output/frame_log.h"
-#include "platform/output/port_log.h"
-#include "platform/output/wav_writer.h"
+#include "host/kit/output_file.h"
+#include "host/output/event_log.h"
+#include "host/output/frame_log.h"
+#include "host/output/port_log.h"
+#include "host/output/wav_writer.h"
+#include "host/replay/trace.h"
 #include "platform/pc.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "platform/frontends/replay/trace.h"
+#include "host/replay/trace.h"
 
-#include "platform/output/png_writer.h"
+#include "host/output/png_writer.h"
 
 #include <charconv>
 #include <cstdio>

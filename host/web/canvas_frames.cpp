@@ -1,6 +1,6 @@
-#include "web/canvas_frames.h"
+#include "host/web/canvas_frames.h"
 
-#include "web/page_bridge.h"
+#include "host/web/page_bridge.h"
 
 namespace web {
 

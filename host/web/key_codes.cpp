@@ -1,4 +1,4 @@
-#include "web/key_codes.h"
+#include "host/web/key_codes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/frontends/common/set1_code.h"
+#include "host/kit/set1_code.h"
 
 #include <optional>
 #include <string_view>

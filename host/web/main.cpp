@@ -4,15 +4,15 @@
 // its frame log written into the page (the page's ?record&keys=..&until=..).
 
 #include "driver/show.h"
-#include "platform/frontends/common/key_list.h"
-#include "platform/frontends/common/recorded_run.h"
-#include "platform/output/frame_log.h"
-#include "platform/output/terminal_copy.h"
+#include "host/kit/key_list.h"
+#include "host/kit/recorded_run.h"
+#include "host/output/frame_log.h"
+#include "host/output/terminal_copy.h"
+#include "host/web/canvas_frames.h"
+#include "host/web/page_audio.h"
+#include "host/web/page_bridge.h"
+#include "host/web/page_pacer.h"
 #include "platform/pc.h"
-#include "web/canvas_frames.h"
-#include "web/page_audio.h"
-#include "web/page_bridge.h"
-#include "web/page_pacer.h"
 
 #include <cstdio>
 #include <memory>

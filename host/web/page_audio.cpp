@@ -1,6 +1,6 @@
-#include "web/page_audio.h"
+#include "host/web/page_audio.h"
 
-#include "web/page_bridge.h"
+#include "host/web/page_bridge.h"
 
 namespace web {
 

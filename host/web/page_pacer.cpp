@@ -1,7 +1,7 @@
-#include "web/page_pacer.h"
+#include "host/web/page_pacer.h"
 
-#include "web/key_codes.h"
-#include "web/page_bridge.h"
+#include "host/web/key_codes.h"
+#include "host/web/page_bridge.h"
 
 #include <emscripten.h>
 

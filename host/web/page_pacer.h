@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/web/page_audio.h"
 #include "platform/core/io_device.h"
 #include "platform/core/keyboard.h"
-#include "web/page_audio.h"
 
 namespace web {
 

@@ -1,5 +1,5 @@
 // A small static server for the built page, on 127.0.0.1 only.
-//   node web/serve.mjs DIR [--port N]   serves DIR and prints its URL
+//   node host/web/serve.mjs DIR [--port N]   serves DIR and prints its URL
 // Tests import serveFolder() to serve on a free port.
 import { createServer } from 'node:http';
 import { createReadStream, promises as fs } from 'node:fs';
@@ -72,7 +72,7 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
   const portAt = args.indexOf('--port');
   const port = portAt >= 0 ? Number(args.splice(portAt, 2)[1]) : 8080;
   if (args.length !== 1 || !Number.isInteger(port) || port < 0 || port > 65535) {
-    console.error('usage: node web/serve.mjs DIR [--port N]');
+    console.error('usage: node host/web/serve.mjs DIR [--port N]');
     process.exit(2);
   }
   try {

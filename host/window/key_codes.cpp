@@ -1,4 +1,4 @@
-#include "platform/frontends/sdl/key_codes.h"
+#include "host/window/key_codes.h"
 
 namespace frontends {
 

@@ -1,14 +1,14 @@
 // qolm: the show in a window with sound, paced to real time.
 
 #include "driver/show.h"
-#include "platform/frontends/common/data_folder.h"
-#include "platform/frontends/common/interrupt_flag.h"
-#include "platform/frontends/common/real_time_pacer.h"
-#include "platform/frontends/sdl/key_codes.h"
-#include "platform/output/display_shape.h"
-#include "platform/output/sdl_audio.h"
-#include "platform/output/sharp_scaler.h"
-#include "platform/output/terminal_copy.h"
+#include "host/kit/data_folder.h"
+#include "host/kit/interrupt_flag.h"
+#include "host/kit/real_time_pacer.h"
+#include "host/output/display_shape.h"
+#include "host/output/sdl_audio.h"
+#include "host/output/sharp_scaler.h"
+#include "host/output/terminal_copy.h"
+#include "host/window/key_codes.h"
 #include "platform/pc.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
-#include "platform/frontends/replay/trace.h"
-#include "platform/output/frame_hash.h"
-#include "platform/output/wav_writer.h"
+#include "host/output/frame_hash.h"
+#include "host/output/wav_writer.h"
+#include "host/replay/trace.h"
 #include "tests/support/test_pc.h"
 
 #include "tests/support/temp_path.h"

@@ -1,4 +1,4 @@
-#include "platform/output/serial_worker.h"
+#include "host/output/serial_worker.h"
 
 #include <gtest/gtest.h>
 

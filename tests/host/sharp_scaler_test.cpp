@@ -1,4 +1,4 @@
-#include "platform/output/sharp_scaler.h"
+#include "host/output/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 

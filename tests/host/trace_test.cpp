@@ -1,4 +1,4 @@
-#include "platform/frontends/replay/trace.h"
+#include "host/replay/trace.h"
 #include "tests/support/test_pc.h"
 
 #include "tests/support/temp_path.h"

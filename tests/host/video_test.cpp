@@ -1,7 +1,7 @@
 // qolm-record --video as a user runs it, the file read back with Debian's
 // ffprobe and ffmpeg.
 
-#include "platform/output/video_writer.h"
+#include "host/output/video_writer.h"
 #include "tests/support/temp_path.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The page's side of web/page_bridge.h: each call goes to the page script's
+// The page's side of host/web/page_bridge.h: each call goes to the page script's
 // `qolmPage` object (page/page.js).
 mergeInto(LibraryManager.library, {
   qolm_draw_frame: function (rgba, width, height) {
