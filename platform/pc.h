@@ -12,7 +12,7 @@
 #include "platform/services/dos_files.h"
 #include "platform/services/dos_memory.h"
 #include "platform/vga/vga.h"
-#include "platform/vga/video_bios.h"
+#include "platform/services/video_bios.h"
 
 #include <array>
 #include <cstdint>

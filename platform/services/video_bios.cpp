@@ -1,9 +1,9 @@
-#include "platform/vga/video_bios.h"
+#include "platform/services/video_bios.h"
 
 #include "platform/pc.h"
-#include "platform/vga/bios_mode_tables.h"
-#include "platform/vga/default_palettes.h"
-#include "platform/vga/text_font.h"
+#include "platform/services/bios_mode_tables.h"
+#include "platform/services/default_palettes.h"
+#include "platform/services/text_font.h"
 
 namespace platform {
 namespace {
