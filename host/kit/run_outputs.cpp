@@ -82,9 +82,9 @@ void RunOutputs::Finish(platform::Pc& pc)
 	if (wav_) {
 		wav_->Finish();
 	}
-	for (const auto& [stream, name] : {std::pair{frame_log_file_.get(), &files_.frame_log},
-	                                   std::pair{event_log_file_.get(), &files_.event_log},
-	                                   std::pair{port_log_file_.get(), &files_.port_log}}) {
+	for (const auto& [stream, name] :
+	     {std::pair{frame_log_file_.get(), &files_.frame_log}, std::pair{event_log_file_.get(), &files_.event_log},
+	      std::pair{port_log_file_.get(), &files_.port_log}}) {
 		if (stream) {
 			stream->flush();
 			if (!*stream) {

@@ -1,5 +1,6 @@
 #include "host/web/page_pacer.h"
 
+#include "host/kit/key_press.h"
 #include "host/web/key_codes.h"
 #include "host/web/page_bridge.h"
 

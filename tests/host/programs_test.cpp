@@ -137,7 +137,7 @@ TEST(ProgramsTest, RecordingEndsWithALineOfWhatItWroteAndHowFast)
 	const fs::path wav = test_support::TempPath("a.wav");
 	const fs::path png = test_support::TempPath("png");
 	const Outcome run = RunCommand("", "qolm-record --keys n@0 --until 0.5 --data " + std::string(QOLM_DATA_DIR) +
-	                                   " --audio " + wav.string() + " --png " + png.string() + " --png-at 0.2,0.4");
+	                                       " --audio " + wav.string() + " --png " + png.string() + " --png-at 0.2,0.4");
 	EXPECT_EQ(run.code, 0) << run.err;
 	EXPECT_EQ(run.err, "");
 	EXPECT_TRUE(std::regex_match(run.out,
