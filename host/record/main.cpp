@@ -5,8 +5,8 @@
 #include "host/kit/key_list.h"
 #include "host/kit/output_file.h"
 #include "host/kit/recorded_run.h"
+#include "host/output/background_frame_log.h"
 #include "host/output/event_log.h"
-#include "host/output/frame_log.h"
 #include "host/output/json_lines.h"
 #include "host/output/png_writer.h"
 #include "host/output/port_log.h"
@@ -207,8 +207,7 @@ std::string TimeName(double seconds)
 	return "frame-" + std::string(text, result.ptr) + ".png";
 }
 
-// The frames of the run: the frame log, the pictures asked for, the video,
-// and the count for the progress line.
+// The frames of the run: the frame log, the pictures asked for and the video.
 class RecordFrames : public platform::FrameSink {
 public:
 	RecordFrames(std::ostream* log, fs::path png_dir, const std::vector<double>& png_at, platform::FrameSink* video)
@@ -225,7 +224,6 @@ public:
 
 	void OnFrame(const platform::Frame& frame) override
 	{
-		++frames_;
 		if (log_) {
 			log_->OnFrame(frame);
 		}
@@ -255,8 +253,6 @@ public:
 		}
 	}
 
-	std::uint64_t frames() const { return frames_; }
-
 private:
 	struct Shot {
 		EmuTime at;
@@ -278,7 +274,7 @@ private:
 		platform::WritePng(shot.file, held_);
 	}
 
-	std::optional<platform::FrameLog> log_;
+	std::optional<platform::BackgroundFrameLog> log_;
 	fs::path png_dir_;
 	platform::FrameSink* video_;
 	std::vector<Shot> shots_;
@@ -286,7 +282,6 @@ private:
 	platform::Frame held_;
 	bool have_held_ = false;
 	bool warned_ = false;
-	std::uint64_t frames_ = 0;
 };
 
 // The card's output to each sound file of the run.
@@ -312,8 +307,8 @@ class RunWatch : public platform::TimedDevice {
 public:
 	static constexpr EmuTime ProgressStep = platform::PicosPerSecond / 4;
 
-	RunWatch(std::optional<EmuTime> until, bool progress, const RecordFrames& frames)
-	    : until_(until), progress_(progress), frames_(frames), started_(std::chrono::steady_clock::now())
+	RunWatch(std::optional<EmuTime> until, bool progress, const platform::Vga& vga)
+	    : until_(until), progress_(progress), vga_(vga), started_(std::chrono::steady_clock::now())
 	{
 		next_progress_ = progress_ ? ProgressStep : Never;
 	}
@@ -354,7 +349,7 @@ public:
 		char line[160];
 		std::snprintf(line, sizeof line, "\r%7.1f of %s%.0f s [%.*s%*s] %3d%%  %7llu frames  %5.1fx real time%s\033[K",
 		              emulated, until_ ? "" : "~", length, filled, "########################", Bar - filled, "",
-		              static_cast<int>(done * 100), static_cast<unsigned long long>(frames_.frames()), speed, left);
+		              static_cast<int>(done * 100), static_cast<unsigned long long>(vga_.FramesScanned()), speed, left);
 		std::fputs(line, stderr);
 		std::fflush(stderr);
 		shown_ = true;
@@ -371,7 +366,7 @@ public:
 private:
 	std::optional<EmuTime> until_;
 	bool progress_;
-	const RecordFrames& frames_;
+	const platform::Vga& vga_;
 	std::chrono::steady_clock::time_point started_;
 	EmuTime next_progress_ = Never;
 	bool until_reached_ = false;
@@ -435,7 +430,7 @@ int Record(const Options& options)
 	if (options.until) {
 		until = platform::FromSeconds(*options.until);
 	}
-	RunWatch watch(until, isatty(STDERR_FILENO) != 0, frames);
+	RunWatch watch(until, isatty(STDERR_FILENO) != 0, pc.vga());
 	std::optional<platform::EventLog> event_log;
 	if (event_log_file) {
 		event_log.emplace(*event_log_file);
@@ -447,6 +442,8 @@ int Record(const Options& options)
 		pc.SetPortObserver(&*port_log);
 	}
 	pc.vga().SetFrameSink(&frames);
+	// Pictures nobody takes are not formed.
+	pc.vga().SetFormsPictures(frame_log || !options.png_at.empty() || video);
 	if (!sound.empty()) {
 		pc.gf1().SetAudioSink(&sound);
 	}
