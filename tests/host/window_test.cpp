@@ -160,7 +160,12 @@ public:
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
 		qolm_.emplace(std::vector<std::string>{std::string(QOLM_BIN_DIR) + "/qolm"}, folder_, folder_ / "out.txt");
 		unsetenv("SDL_AUDIODRIVER");
-		window_ = Xdotool("search --sync --name '^qolm$'");
+		WaitFor(
+		    [this] {
+			    window_ = Xdotool("search --name '^qolm$'");
+			    return !window_.empty() || !qolm_->Running();
+		    },
+		    15s);
 	}
 	~WindowRun() { unsetenv("DISPLAY"); }
 
@@ -168,6 +173,11 @@ public:
 	const fs::path& folder() const { return folder_; }
 	std::string output() const { return ReadText(folder_ / "out.txt"); }
 	bool has_window() const { return !window_.empty(); }
+	// What the run said, for a failure's message.
+	std::string Report() const
+	{
+		return "display " + display_ + "\nqolm:\n" + output() + "Xvfb:\n" + ReadText(folder_ / "xvfb.log");
+	}
 
 	// xdotool's answer, first line.
 	std::string Xdotool(const std::string& command) const
@@ -219,7 +229,7 @@ TEST_P(WindowTest, ScreenshotsPauseAndFullScreen)
 		GTEST_SKIP() << "needs Xvfb, xdotool and, for the window manager, openbox";
 	}
 	WindowRun run(GetParam());
-	ASSERT_TRUE(run.has_window()) << run.output();
+	ASSERT_TRUE(run.has_window()) << run.Report();
 	run.Key("y");
 	std::this_thread::sleep_for(1500ms);
 
@@ -264,7 +274,7 @@ TEST(WindowShowEndTest, TheLastScreenStaysUntilAKey)
 		GTEST_SKIP() << "needs Xvfb and xdotool";
 	}
 	WindowRun run(false);
-	ASSERT_TRUE(run.has_window()) << run.output();
+	ASSERT_TRUE(run.has_window()) << run.Report();
 	run.Key("n");
 	std::this_thread::sleep_for(28s);
 	run.Xdotool("keydown --window " + run.Xdotool("search --name '^qolm$'") + " Escape");
