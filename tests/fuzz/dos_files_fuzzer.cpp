@@ -156,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 				const std::vector<std::uint8_t> content = Content(it->second.index, Files[it->second.index].bytes);
 				// A seek may leave the position past the end: there the read
 				// gives nothing and the comparison starts at the end.
-				const auto from = static_cast<std::size_t>(
-				    std::min<std::int64_t>(it->second.position, std::int64_t(content.size())));
+				const auto from =
+				    static_cast<std::size_t>(std::min<std::int64_t>(it->second.position, std::int64_t(content.size())));
 				const std::int64_t left = std::int64_t(content.size() - from);
 				Check(read.value == std::min<std::int64_t>(count, left));
 				Check(std::equal(buffer.begin(), buffer.begin() + read.value, content.begin() + std::ptrdiff_t(from)));
