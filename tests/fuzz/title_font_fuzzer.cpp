@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		titles.LoadTitleFont();
 		rig.display.SetMode360x480();
 		titles.BuildGreyTable();
-		rig.display.ClearPlanes();
+		// The mode set has cleared the page, as the screen loop's own clear
+		// would before the first screen.
 		titles.DrawTitleScreen(text.data());
 		titles.FadeIn();
 		titles.HoldScreen();
