@@ -6,6 +6,7 @@
 #include "driver/data_files.h"
 #include "leaflet/reader.h"
 #include "leaflet/text_format.h"
+#include "platform/services/keyboard_bios.h"
 #include "shared/data_file_names.h"
 #include "tests/fuzz/scene_rig.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	rig.display.SetUnchained200();
 	shared.HiddenPage = 0;
 	rig.pc.keyboard().ScheduleKey(platform::FromSeconds(0.01), platform::FromSeconds(0.05),
-	                              *platform::KeyStrokeForName("space"));
+	                              *platform::KeyStrokeForCharacter(' '));
 	rig.Run(platform::FromSeconds(20), [&] {
 		driver::LoadDataFile(rig.pc, shared::LeafletBackgroundFileName, shared.LeafletBackground.data(),
 		                     shared::RawImageBytes);
