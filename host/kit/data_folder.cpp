@@ -3,6 +3,8 @@
 #include "music/player.h"
 #include "platform/pc.h"
 #include "platform/services/dos_files.h"
+#include "shared/data_file_names.h"
+#include "shared/shared_data.h"
 
 #include <optional>
 #include <string>
@@ -25,20 +27,18 @@ bool ModuleIsShort(const std::filesystem::path& folder, const std::string& dos_n
 	return player.LoadModule(dos_name.c_str()) == music::LoadOk && player.fileShort();
 }
 
-// The DOS names of the data files in code page 437: byte FFh is the
-// no-break space.
-std::string DataFileName(char digit)
-{
-	return std::string("QOLM\xFF!.00") + digit;
-}
+// The data files in the order of their extensions.
+constexpr const char* DataFileNames[] = {shared::RevealTopFileName, shared::RevealBottomFileName,
+                                         shared::ModuleFileName, shared::TitleFontFileName,
+                                         shared::LeafletBackgroundFileName};
 
 } // namespace
 
 bool HoldsDataFiles(const std::filesystem::path& folder)
 {
 	const platform::DosFiles files(folder);
-	for (char digit = '1'; digit <= '5'; ++digit) {
-		if (!files.Resolve(DataFileName(digit))) {
+	for (const char* name : DataFileNames) {
+		if (!files.Resolve(name)) {
 			return false;
 		}
 	}
@@ -48,23 +48,27 @@ bool HoldsDataFiles(const std::filesystem::path& folder)
 std::vector<std::string> DataFileWarnings(const std::filesystem::path& folder)
 {
 	struct Expected {
-		char digit;
+		const char* dos_name;
 		std::uintmax_t bytes; // what the show reads; 0: as the module's header says
 		const char* without;  // what the show does without it
 		const char* short_of; // and with a short file
 	};
 	constexpr Expected Files[] = {
-	    {'1', 64000, "the reveal's upper picture shows black", "the rest of the picture shows black"},
-	    {'2', 64000, "the reveal's lower picture shows black", "the rest of the picture shows black"},
-	    {'3', 0, "the show runs without music", "the rest plays as silence"},
-	    {'4', 37050, "the title screens show no text", "the glyphs it lacks stay empty"},
-	    {'5', 64000, "the leaflet's background shows black", "the rest of the picture shows black"},
+	    {shared::RevealTopFileName, shared::RawImageBytes, "the reveal's upper picture shows black",
+	     "the rest of the picture shows black"},
+	    {shared::RevealBottomFileName, shared::RawImageBytes, "the reveal's lower picture shows black",
+	     "the rest of the picture shows black"},
+	    {shared::ModuleFileName, 0, "the show runs without music", "the rest plays as silence"},
+	    {shared::TitleFontFileName, shared::TitleFontBytes, "the title screens show no text",
+	     "the glyphs it lacks stay empty"},
+	    {shared::LeafletBackgroundFileName, shared::RawImageBytes, "the leaflet's background shows black",
+	     "the rest of the picture shows black"},
 	};
 	const platform::DosFiles files(folder);
 	std::vector<std::string> warnings;
 	for (const Expected& file : Files) {
-		const std::string name = platform::Cp437ToUtf8(DataFileName(file.digit));
-		const std::optional<std::filesystem::path> path = files.Resolve(DataFileName(file.digit));
+		const std::string name = platform::Cp437ToUtf8(file.dos_name);
+		const std::optional<std::filesystem::path> path = files.Resolve(file.dos_name);
 		if (!path) {
 			warnings.push_back(name + " is missing from " + folder.string() + ": " + file.without);
 			continue;
@@ -74,7 +78,7 @@ std::vector<std::string> DataFileWarnings(const std::filesystem::path& folder)
 		if (file.bytes != 0 && size < file.bytes) {
 			warnings.push_back(name + " in " + folder.string() + " has " + std::to_string(size) + " of its " +
 			                   std::to_string(file.bytes) + " bytes: " + file.short_of);
-		} else if (file.bytes == 0 && ModuleIsShort(folder, DataFileName(file.digit))) {
+		} else if (file.bytes == 0 && ModuleIsShort(folder, file.dos_name)) {
 			warnings.push_back(name + " in " + folder.string() +
 			                   " ends before the data its header promises: " + file.short_of);
 		}
