@@ -2,7 +2,7 @@
 // must give the same frames and sound, and the process's memory must stay
 // flat. Prints one line a run (its hashes, host seconds and resident memory)
 // and a summary; exits 1 when a run differs from the first.
-//   qolm_bench_long_run [RUNS]
+//   qolm_bench_long_run [RUNS [DATA_FOLDER]]   (default: 100, the tree's data)
 
 #include "tests/fuzz/show_data.h"
 
@@ -79,9 +79,10 @@ int main(int argc, char** argv)
 {
 	const int runs = argc > 1 ? std::atoi(argv[1]) : 100;
 	if (runs < 1) {
-		std::fprintf(stderr, "usage: qolm_bench_long_run [RUNS]\n");
+		std::fprintf(stderr, "usage: qolm_bench_long_run [RUNS [DATA_FOLDER]]\n");
 		return 2;
 	}
+	const char* data = argc > 2 ? argv[2] : QOLM_DATA_DIR;
 	RunHashes first;
 	long first_kib = 0;
 	long peak_kib = 0;
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
 		RunHashes hashes;
 		const auto started = std::chrono::steady_clock::now();
 		const fuzz::ShowRun run =
-		    fuzz::RunShowHeadless(QOLM_DATA_DIR, {.frames = &hashes, .audio = &hashes, .hold_escape = false});
+		    fuzz::RunShowHeadless(data, {.frames = &hashes, .audio = &hashes, .hold_escape = false});
 		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 		const long kib = ResidentKib();
 		if (r == 0) {
