@@ -43,7 +43,7 @@ std::string ReadText(const fs::path& path)
 // SIGTERM) when it goes out of scope.
 class Process {
 public:
-	Process(const std::vector<std::string>& args, const fs::path& folder, const fs::path& out, int output_fd = -1)
+	Process(const std::vector<std::string>& args, const fs::path& folder, const fs::path& out)
 	{
 		pid_ = fork();
 		if (pid_ == 0) {
@@ -59,9 +59,6 @@ public:
 				argv.push_back(const_cast<char*>(arg.c_str()));
 			}
 			argv.push_back(nullptr);
-			if (output_fd >= 0) {
-				fcntl(output_fd, F_SETFD, 0);
-			}
 			execvp(argv[0], argv.data());
 			_exit(127);
 		}
@@ -77,6 +74,7 @@ public:
 	Process& operator=(const Process&) = delete;
 
 	void Signal(int signal) const { kill(pid_, signal); }
+	pid_t pid() const { return pid_; }
 	bool Running()
 	{
 		if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
@@ -137,20 +135,26 @@ public:
 	explicit WindowRun(bool window_manager) : folder_(test_support::TempPath("run"))
 	{
 		fs::create_directories(folder_);
-		int pipe_fds[2];
-		EXPECT_EQ(pipe(pipe_fds), 0);
-		fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
-		fcntl(pipe_fds[1], F_SETFD, FD_CLOEXEC);
-		xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-		                                       "1280x1024x24", "-nolisten", "tcp"},
-		              folder_, folder_ / "xvfb.log", pipe_fds[1]);
-		close(pipe_fds[1]);
-		char number[16] = {};
-		const ssize_t got = read(pipe_fds[0], number, sizeof number - 1);
-		close(pipe_fds[0]);
-		display_ = ":" + std::string(number, got > 0 ? static_cast<std::size_t>(got) : 0);
-		while (!display_.empty() && (display_.back() == '\n')) {
-			display_.pop_back();
+		// A display number of our own: Xvfb holds it once its lock file
+		// names its process.
+		for (int number = 100 + getpid() % 400; display_.empty(); ++number) {
+			const std::string name = ":" + std::to_string(number);
+			xvfb_.emplace(std::vector<std::string>{"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+			              folder_, folder_ / "xvfb.log");
+			const fs::path lock = "/tmp/.X" + std::to_string(number) + "-lock";
+			WaitFor(
+			    [&] {
+				    if (!xvfb_->Running()) {
+					    return true;
+				    }
+				    const std::string text = ReadText(lock);
+				    if (std::atoi(text.c_str()) == xvfb_->pid() &&
+				        fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+					    display_ = name;
+				    }
+				    return !display_.empty();
+			    },
+			    10s);
 		}
 		setenv("DISPLAY", display_.c_str(), 1);
 		if (window_manager) {
