@@ -506,7 +506,7 @@ TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
 			std::vector<ScanLine> lines;
 			Frame whole;
 			const Frame& formed = pc.vga().LastFrame();
-			RenderFrame(pc.vga().Registers(), planes, formed.start_address, formed.number, lines, whole);
+			RenderFrame(pc.vga().registers(), planes, formed.start_address, formed.number, lines, whole);
 			EXPECT_EQ(formed.rgb, whole.rgb) << name << ", store at " << offset;
 		}
 	}
