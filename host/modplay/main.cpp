@@ -4,6 +4,7 @@
 
 #include "host/kit/interrupt_flag.h"
 #include "host/kit/key_list.h"
+#include "host/kit/module_check.h"
 #include "host/kit/real_time_pacer.h"
 #include "host/output/sdl_audio.h"
 #include "host/output/wav_writer.h"
@@ -34,8 +35,6 @@ constexpr int ExitUsage = 2;
 
 // The song plays until it would start over; one that keeps changing is cut here.
 constexpr double LongestSongSeconds = 30 * 60;
-// The smallest module: the 15-sample layout's header.
-constexpr std::uintmax_t SmallestModule = 600;
 // The name the module has on the emulated DOS.
 constexpr char DosName[] = "MODULE.MOD";
 // What the program leaves itself of DOS memory: the rest is the module's.
@@ -169,13 +168,7 @@ void CheckModuleFile(const fs::path& module)
 	if (!probe) {
 		throw std::runtime_error("cannot open " + module.string() + ": " + std::strerror(errno));
 	}
-	const std::uintmax_t size = fs::file_size(module, error);
-	if (size == 0) {
-		throw std::runtime_error(module.string() + " is empty");
-	}
-	if (size < SmallestModule) {
-		throw std::runtime_error(module.string() + " is too short for a module (" + std::to_string(size) + " bytes)");
-	}
+	frontends::CheckModule(module);
 }
 
 // The song's end: the first row read a second time, at the same order
@@ -239,6 +232,7 @@ private:
 int Play(const Options& options)
 {
 	CheckModuleFile(options.module);
+	platform::AddRunInput(options.module, "the module");
 	const std::string tag = FormatTag(options.module);
 	DosFolder folder(options.module);
 
@@ -268,7 +262,7 @@ int Play(const Options& options)
 	            player.has31Samples() ? ("format " + tag).c_str() : "15-sample format", player.channelCount(),
 	            player.patternCount(), player.songLength());
 	std::fflush(stdout);
-	if (player.fileShort()) {
+	if (frontends::CheckModule(options.module).Short(fs::file_size(options.module))) {
 		std::fprintf(stderr, "qolm-modplay: %s ends before the data its header promises; the rest plays as silence\n",
 		             options.module.string().c_str());
 	}
@@ -308,7 +302,15 @@ int Play(const Options& options)
 	if (wav) {
 		wav->Finish();
 	}
-	return frontends::Interrupted() ? frontends::ExitInterrupted : 0;
+	if (frontends::Interrupted()) {
+		std::vector<std::string> written;
+		if (wav) {
+			written.push_back(options.wav.string());
+		}
+		std::fprintf(stderr, "qolm-modplay: %s\n", frontends::InterruptedLine(pc.Now() - start, written).c_str());
+		return frontends::InterruptedExitCode();
+	}
+	return 0;
 }
 
 } // namespace
@@ -332,6 +334,6 @@ int main(int argc, char** argv)
 		return Play(options);
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm-modplay: %s\n", error.what());
-		return ExitError;
+		return frontends::FailureExitCode();
 	}
 }

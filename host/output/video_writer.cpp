@@ -106,16 +106,12 @@ void WidenRow(const std::uint8_t* in, std::uint8_t* out, int width, int factor)
 } // namespace
 
 VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings& settings)
-    : final_(path), temporary_(path.string() + ".part"), resampler_(AudioRate, StereoResampler::Quality::Good),
-      worker_(WorkQueueDepth)
+    : file_(path, Streams::No), resampler_(AudioRate, StereoResampler::Quality::Good), worker_(WorkQueueDepth)
 {
 	av_log_set_callback(KeepLibraryError);
-	std::error_code error;
-	if (std::filesystem::is_directory(path, error)) {
-		throw std::runtime_error("cannot write " + path.string() + ": it is a folder");
-	}
+	const std::filesystem::path& temporary = file_.temporary_path();
 	try {
-		if (const int code = avformat_alloc_output_context2(&format_, nullptr, "mp4", temporary_.c_str()); code < 0) {
+		if (const int code = avformat_alloc_output_context2(&format_, nullptr, "mp4", temporary.c_str()); code < 0) {
 			Fail("cannot set up the MP4 writer", code);
 		}
 		// No version strings or dates: the same show gives the same bytes.
@@ -126,7 +122,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings&
 		if (!packet_) {
 			Fail("cannot set up the MP4 writer", AVERROR(ENOMEM));
 		}
-		if (const int code = avio_open(&format_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); code < 0) {
+		if (const int code = avio_open(&format_->pb, temporary.c_str(), AVIO_FLAG_WRITE); code < 0) {
 			FailWrite(code);
 		}
 		AVDictionary* options = nullptr;
@@ -510,10 +506,7 @@ void VideoWriter::Finish(EmuTime end)
 		if (const int code = avio_closep(&format_->pb); code < 0) {
 			FailWrite(code);
 		}
-		std::filesystem::rename(temporary_, final_);
-	} catch (const std::filesystem::filesystem_error& error) {
-		Close();
-		throw std::runtime_error("cannot write " + final_.string() + ": " + error.code().message());
+		file_.Commit();
 	} catch (...) {
 		Close();
 		throw;
@@ -529,7 +522,7 @@ void VideoWriter::Fail(const char* what, int error) const
 
 void VideoWriter::FailWrite(int error) const
 {
-	throw std::runtime_error("cannot write " + final_.string() + ": " + ErrorText(error));
+	throw std::runtime_error("cannot write " + file_.target().string() + ": " + ErrorText(error));
 }
 
 // Frees everything; a file that did not get its final name is removed.
@@ -539,8 +532,7 @@ void VideoWriter::Close()
 		avio_closep(&format_->pb);
 	}
 	if (!finished_) {
-		std::error_code ignored;
-		std::filesystem::remove(temporary_, ignored);
+		file_.Abandon();
 	}
 	sws_freeContext(scaler_);
 	scaler_ = nullptr;

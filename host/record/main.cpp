@@ -2,6 +2,7 @@
 // computes it, with scripted keys and frame, event, picture and sound output.
 
 #include "host/kit/data_folder.h"
+#include "host/kit/interrupt_flag.h"
 #include "host/kit/key_list.h"
 #include "host/kit/output_file.h"
 #include "host/kit/recorded_run.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -378,19 +378,9 @@ private:
 	bool shown_ = false;
 };
 
-// The video's temporary file, removed when the recording is interrupted.
-char g_partial_video[4096];
-
-extern "C" void OnInterrupt(int signal)
-{
-	if (g_partial_video[0] != '\0') {
-		unlink(g_partial_video);
-	}
-	_exit(128 + signal);
-}
-
 int Record(const Options& options)
 {
+	frontends::AddDataFilesToRunInputs(options.data);
 	const auto frame_log = frontends::OpenOutput(options.frame_log);
 	const auto event_log_file = frontends::OpenOutput(options.event_log);
 	const auto port_log_file = frontends::OpenOutput(options.port_log);
@@ -408,13 +398,6 @@ int Record(const Options& options)
 	std::unique_ptr<platform::VideoWriter> video;
 	if (!options.video.empty()) {
 		video = std::make_unique<platform::VideoWriter>(options.video, options.video_settings);
-		const std::string partial = video->temporary_path().string();
-		if (partial.size() < sizeof g_partial_video) {
-			partial.copy(g_partial_video, partial.size());
-			g_partial_video[partial.size()] = '\0';
-		}
-		std::signal(SIGINT, OnInterrupt);
-		std::signal(SIGTERM, OnInterrupt);
 	}
 	AudioOutputs sound;
 	for (platform::AudioSink* sink :
@@ -430,7 +413,7 @@ int Record(const Options& options)
 	platform::PcConfig config;
 	config.current_directory = options.data;
 	platform::Pc pc(config);
-	RecordFrames frames(frame_log.get(), options.png_dir, options.png_at, video.get());
+	RecordFrames frames(frame_log ? &frame_log->stream() : nullptr, options.png_dir, options.png_at, video.get());
 	std::optional<EmuTime> until;
 	if (options.until) {
 		until = platform::FromSeconds(*options.until);
@@ -438,12 +421,12 @@ int Record(const Options& options)
 	RunWatch watch(until, isatty(STDERR_FILENO) != 0, frames);
 	std::optional<platform::EventLog> event_log;
 	if (event_log_file) {
-		event_log.emplace(*event_log_file);
+		event_log.emplace(event_log_file->stream());
 		pc.SetObserver(&*event_log);
 	}
 	std::optional<platform::PortLog> port_log;
 	if (port_log_file) {
-		port_log.emplace(*port_log_file);
+		port_log.emplace(port_log_file->stream());
 		pc.SetPortObserver(&*port_log);
 	}
 	pc.vga().SetFrameSink(&frames);
@@ -453,10 +436,14 @@ int Record(const Options& options)
 	if (until || isatty(STDERR_FILENO)) {
 		pc.clock().Attach(&watch);
 	}
+	frontends::InterruptWatch interrupt_watch;
+	pc.clock().Attach(&interrupt_watch);
 	const frontends::RecordedRun run = frontends::RunRecorded(pc, options.keys);
 	int code = run.code;
 	std::string stopped;
-	if (run.stopped && !watch.until_reached()) {
+	if (frontends::Interrupted()) {
+		code = frontends::InterruptedExitCode();
+	} else if (run.stopped && !watch.until_reached()) {
 		stopped = *run.stopped;
 		code = frontends::ExitStopped;
 	}
@@ -470,15 +457,21 @@ int Record(const Options& options)
 	}
 	if (video) {
 		video->Finish(pc.Now());
-		g_partial_video[0] = '\0';
 	}
-	for (std::ofstream* stream : {frame_log.get(), event_log_file.get(), port_log_file.get()}) {
-		if (stream) {
-			stream->flush();
-			if (!*stream) {
-				throw std::runtime_error("cannot write a log file");
-			}
+	std::vector<std::string> written;
+	for (platform::OutputFile* log : {frame_log.get(), event_log_file.get(), port_log_file.get()}) {
+		if (log) {
+			log->Commit();
+			written.push_back(log->target().string());
 		}
+	}
+	for (const std::string* file : {&options.audio, &options.video}) {
+		if (!file->empty()) {
+			written.push_back(*file);
+		}
+	}
+	if (frontends::Interrupted()) {
+		std::fprintf(stderr, "qolm-record: %s\n", frontends::InterruptedLine(pc.Now(), written).c_str());
 	}
 	if (!stopped.empty()) {
 		std::fprintf(stderr, "qolm-record: stopped at %s s: %s\n", platform::FormatSeconds(pc.Now()).c_str(),
@@ -502,10 +495,11 @@ int main(int argc, char** argv)
 		std::fputs(Usage, stdout);
 		return 0;
 	}
+	frontends::CatchInterrupts();
 	try {
 		return Record(options);
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm-record: %s\n", error.what());
-		return ExitError;
+		return frontends::FailureExitCode();
 	}
 }

@@ -1,5 +1,6 @@
 // qolm-replay: runs a text trace of hardware operations on a fresh emulated PC.
 
+#include "host/kit/interrupt_flag.h"
 #include "host/kit/output_file.h"
 #include "host/output/event_log.h"
 #include "host/output/frame_log.h"
@@ -13,8 +14,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
 {
 	if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
 		std::fputs(Usage, stdout);
+		std::printf("Bounds: %s; beyond them the run ends with exit code 1 and the line's number.\n",
+		            frontends::TraceBoundsText().c_str());
 		return 0;
 	}
 	std::string usage_error;
@@ -87,23 +90,10 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "qolm-replay: %s\n%s", usage_error.c_str(), Usage);
 		return ExitUsage;
 	}
-	std::ifstream trace_file(options->trace, std::ios::binary);
-	if (!trace_file) {
-		std::fprintf(stderr, "qolm-replay: cannot read %s\n", options->trace.c_str());
-		return ExitUsage;
-	}
-	std::ostringstream text;
-	text << trace_file.rdbuf();
-
-	std::vector<frontends::TraceOp> ops;
+	frontends::CatchInterrupts();
 	try {
-		ops = frontends::ParseTrace(text.str());
-	} catch (const frontends::TraceError& error) {
-		std::fprintf(stderr, "qolm-replay: %s:%d: %s\n", options->trace.c_str(), error.line, error.message.c_str());
-		return ExitUsage;
-	}
-
-	try {
+		std::ifstream trace_file = frontends::OpenTrace(options->trace);
+		platform::AddRunInput(options->trace, "the trace");
 		const auto frame_log_file = frontends::OpenOutput(options->frame_log);
 		const auto event_log_file = frontends::OpenOutput(options->event_log);
 		const auto port_log_file = frontends::OpenOutput(options->port_log);
@@ -115,29 +105,36 @@ int main(int argc, char** argv)
 		std::optional<platform::FrameLog> frame_log;
 		std::optional<platform::EventLog> event_log;
 		if (frame_log_file) {
-			frame_log.emplace(*frame_log_file);
+			frame_log.emplace(frame_log_file->stream());
 			pc.vga().SetFrameSink(&*frame_log);
 		}
 		if (event_log_file) {
-			event_log.emplace(*event_log_file);
+			event_log.emplace(event_log_file->stream());
 			pc.SetObserver(&*event_log);
 		}
 		std::optional<platform::PortLog> port_log;
 		if (port_log_file) {
-			port_log.emplace(*port_log_file);
+			port_log.emplace(port_log_file->stream());
 			pc.SetPortObserver(&*port_log);
 		}
 		if (wav) {
 			pc.gf1().SetAudioSink(wav.get());
 		}
-		int status = 0;
+		frontends::InterruptWatch watch;
+		pc.clock().Attach(&watch);
 		try {
-			frontends::RunTrace(pc, ops, std::cout);
+			frontends::ReplayTrace(pc, trace_file, std::cout);
 		} catch (const frontends::TraceError& error) {
+			// The outputs are removed as they go out of scope.
 			std::fprintf(stderr, "qolm-replay: %s:%d: %s\n", options->trace.c_str(), error.line, error.message.c_str());
-			status = ExitError;
+			return ExitError;
+		} catch (const platform::MachineStop&) {
+			// Interrupted: what was written so far is finished below.
 		}
 		std::cout.flush();
+		if (!std::cout) {
+			throw std::runtime_error("cannot write the standard output");
+		}
 		if (frame_log) {
 			frame_log->Flush();
 		}
@@ -145,9 +142,23 @@ int main(int argc, char** argv)
 		if (wav) {
 			wav->Finish();
 		}
-		return status;
+		std::vector<std::string> written;
+		for (auto* file : {frame_log_file.get(), event_log_file.get(), port_log_file.get()}) {
+			if (file) {
+				file->Commit();
+				written.push_back(file->target().string());
+			}
+		}
+		if (wav) {
+			written.push_back(options->audio);
+		}
+		if (frontends::Interrupted()) {
+			std::fprintf(stderr, "qolm-replay: %s\n", frontends::InterruptedLine(pc.Now(), written).c_str());
+			return frontends::InterruptedExitCode();
+		}
+		return 0;
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm-replay: %s\n", error.what());
-		return ExitError;
+		return frontends::FailureExitCode();
 	}
 }

@@ -251,7 +251,7 @@ int RunShow()
 	} catch (const platform::ProgramExit& exit) {
 		return exit.code;
 	} catch (const platform::MachineStop&) {
-		return input.stop_reason() == StopReason::Interrupted ? frontends::ExitInterrupted : 0;
+		return input.stop_reason() == StopReason::Interrupted ? frontends::InterruptedExitCode() : 0;
 	}
 	return 0;
 }

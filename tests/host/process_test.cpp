@@ -113,15 +113,15 @@ TEST(ReplayProcessTest, PortLogHoldsTheTracesAccesses)
 	}
 }
 
-TEST(ReplayProcessTest, MalformedTraceExitsWith2NamingTheLine)
+TEST(ReplayProcessTest, MalformedTraceExitsWith1NamingTheLine)
 {
 	const fs::path trace = test_support::TempPath("bad.trace");
 	std::ofstream(trace) << "mode 13\n# fine so far\nout8 3c8 1ff\n";
 	const Result bad = RunProgram("qolm-replay " + trace.string());
-	EXPECT_EQ(bad.code, 2);
+	EXPECT_EQ(bad.code, 1);
 	EXPECT_NE(bad.err.find(trace.string() + ":3: value 1ff is out of range"), std::string::npos) << bad.err;
 	EXPECT_EQ(RunProgram("qolm-replay").code, 2);
-	EXPECT_EQ(RunProgram("qolm-replay /nonexistent.trace").code, 2);
+	EXPECT_EQ(RunProgram("qolm-replay /nonexistent.trace").code, 1);
 }
 
 } // namespace
