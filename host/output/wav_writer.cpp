@@ -2,7 +2,6 @@
 
 #include <array>
 #include <limits>
-#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -55,8 +54,7 @@ std::array<char, HeaderBytes> Header(std::uint32_t data_bytes)
 } // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path)
-    : file_(path, Streams::Yes), resampler_(Rate, StereoResampler::Quality::Good), writing_(WaitingBlocks),
-      resampling_(WaitingBlocks)
+    : file_(path, Streams::Yes), resampler_(Rate, StereoResampler::Quality::Good), worker_(WaitingBlocks)
 {
 	const auto header = Header(file_.in_place() ? static_cast<std::uint32_t>(MaxDataBytes) : 0);
 	file_.Write(header.data(), header.size());
@@ -70,19 +68,19 @@ void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double r
 	// The card's small blocks are gathered: the resampler works far faster
 	// on large ones, and a file can wait.
 	if (rate_hz != input_rate_) {
-		ResampleInput();
+		PostInput();
 		input_rate_ = rate_hz;
 	}
 	input_.insert(input_.end(), stereo, stereo + frames * 2);
 	if (input_.size() >= InputBlockFrames * 2) {
-		ResampleInput();
+		PostInput();
 	}
 }
 
-void WavWriter::ResampleInput()
+void WavWriter::PostInput()
 {
 	if (!input_.empty()) {
-		resampling_.Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
+		worker_.Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
 		input_.clear();
 		input_.reserve(InputBlockFrames * 2);
 	}
@@ -90,23 +88,16 @@ void WavWriter::ResampleInput()
 
 void WavWriter::Resample(const std::vector<std::int16_t>& block, double rate)
 {
-	std::vector<std::int16_t> out;
-	resampler_.Process(block.data(), block.size() / 2, rate, out);
-	PostWrite(std::move(out));
+	resampled_.clear();
+	resampler_.Process(block.data(), block.size() / 2, rate, resampled_);
+	WriteResampled();
 }
 
 void WavWriter::EndResampling()
 {
-	std::vector<std::int16_t> out;
-	resampler_.Flush(out);
-	PostWrite(std::move(out));
-}
-
-void WavWriter::PostWrite(std::vector<std::int16_t> samples)
-{
-	if (!samples.empty()) {
-		writing_.Post([this, samples = std::move(samples)] { WriteSamples(samples); });
-	}
+	resampled_.clear();
+	resampler_.Flush(resampled_);
+	WriteResampled();
 }
 
 void WavWriter::Finish()
@@ -115,10 +106,9 @@ void WavWriter::Finish()
 		return;
 	}
 	finished_ = true;
-	ResampleInput();
-	resampling_.Post([this] { EndResampling(); });
-	resampling_.Drain();
-	writing_.Drain();
+	PostInput();
+	worker_.Post([this] { EndResampling(); });
+	worker_.Drain();
 	if (!file_.in_place()) {
 		const auto header = Header(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
 		file_.WriteAt(0, header.data(), header.size());
@@ -126,16 +116,16 @@ void WavWriter::Finish()
 	file_.Commit();
 }
 
-void WavWriter::WriteSamples(const std::vector<std::int16_t>& samples)
+void WavWriter::WriteResampled()
 {
 	// Little-endian 16-bit samples.
-	std::vector<char> bytes(samples.size() * 2);
-	char* p = bytes.data();
-	for (const std::int16_t s : samples) {
+	bytes_.resize(resampled_.size() * 2);
+	char* p = bytes_.data();
+	for (const std::int16_t s : resampled_) {
 		Put16(p, static_cast<std::uint16_t>(s));
 	}
-	file_.Write(bytes.data(), bytes.size());
-	data_bytes_ += bytes.size();
+	file_.Write(bytes_.data(), bytes_.size());
+	data_bytes_ += bytes_.size();
 }
 
 } // namespace platform
