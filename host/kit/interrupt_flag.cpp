@@ -82,6 +82,14 @@ int FailureExitCode()
 	return Interrupted() ? InterruptedExitCode() : 1;
 }
 
+void DescribeInterruptExits(CommandLine& line)
+{
+	line.ExitCode(128 + SIGINT, "interrupted by Ctrl+C (SIGINT); the outputs hold the run up to then");
+	line.ExitCode(128 + SIGTERM, "interrupted by SIGTERM; likewise");
+	line.ExitCode(128 + SIGHUP, "interrupted by SIGHUP; likewise (a second signal ends the program at once and "
+	                            "removes what is unfinished)");
+}
+
 std::string InterruptedLine(platform::EmuTime at, const std::vector<std::string>& outputs)
 {
 	char seconds[32];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/kit/command_line.h"
 #include "platform/core/io_device.h"
 #include "platform/core/time.h"
 
@@ -25,6 +26,9 @@ int InterruptedExitCode();
 // The exit code of a run that failed: 1, or the signal's when it came first
 // (a wait for a FIFO's reader that the signal ended).
 int FailureExitCode();
+
+// The exit codes of an interrupted run, for --help.
+void DescribeInterruptExits(CommandLine& line);
 
 // The line a program prints when interrupted at emulated time `at`, after
 // finishing the outputs named: "interrupted by SIGINT at 1.5 s; a.wav and

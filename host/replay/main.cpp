@@ -1,164 +1,99 @@
 // qolm-replay: runs a text trace of hardware operations on a fresh emulated PC.
 
+#include "host/kit/command_line.h"
 #include "host/kit/interrupt_flag.h"
-#include "host/kit/output_file.h"
-#include "host/output/event_log.h"
-#include "host/output/frame_log.h"
-#include "host/output/port_log.h"
-#include "host/output/wav_writer.h"
+#include "host/kit/run_outputs.h"
 #include "host/replay/trace.h"
 #include "platform/pc.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
-constexpr int ExitError = 1;
-constexpr int ExitUsage = 2;
-
-constexpr const char* Usage = "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--port-log FILE]\n"
-                              "                   [--audio FILE.wav]\n"
-                              "Runs a trace of hardware operations (one per line, numbers in hex, '#' comments):\n"
-                              "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
-                              "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
-                              "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE\n";
+constexpr const char* Program = "qolm-replay";
 
 struct Options {
 	std::string trace;
-	std::string frame_log;
-	std::string event_log;
-	std::string port_log;
-	std::string audio;
+	frontends::OutputFiles files;
 };
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
+// The options, or the exit code of --help and --version.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
-	Options options;
-	for (int i = 1; i < argc; ++i) {
-		const std::string arg = argv[i];
-		std::string* target = nullptr;
-		if (arg == "--frame-log") {
-			target = &options.frame_log;
-		} else if (arg == "--event-log") {
-			target = &options.event_log;
-		} else if (arg == "--port-log") {
-			target = &options.port_log;
-		} else if (arg == "--audio") {
-			target = &options.audio;
-		} else if (arg.size() > 1 && arg[0] == '-') {
-			error = "unknown option " + arg;
-			return std::nullopt;
-		} else if (options.trace.empty()) {
-			options.trace = arg;
-			continue;
-		} else {
-			error = "only one trace file, not also \"" + arg + "\"";
-			return std::nullopt;
+	frontends::CommandLine line(Program, "[options] TRACE",
+	                            "Runs a trace of hardware operations on a fresh emulated PC.");
+	frontends::AddOutputOptions(line, options.files);
+	line.Operands([&options](const std::string& value) {
+		if (!options.trace.empty()) {
+			throw frontends::UsageError("only one trace file, not also \"" + value + "\"");
 		}
-		if (i + 1 >= argc) {
-			error = arg + " needs a file name";
-			return std::nullopt;
-		}
-		*target = argv[++i];
+		options.trace = value;
+	});
+	line.Note("A trace holds one operation per line, numbers in hex, '#' for comments:\n"
+	          "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
+	          "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
+	          "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE");
+	line.Note("Bounds: " + frontends::TraceBoundsText() + ".");
+	line.Note("A trace that cannot be read, a line beyond the bounds, or an operation that is wrong or fails ends the "
+	          "run with exit code 1 and one line naming the file and line; the outputs are then removed.");
+	if (const std::optional<int> done = line.Parse(argc, argv)) {
+		return done;
 	}
 	if (options.trace.empty()) {
-		error = "no trace file given";
-		return std::nullopt;
+		throw frontends::UsageError("no trace file given");
 	}
-	return options;
+	return std::nullopt;
+}
+
+// An error in the trace: its file and line, and what is wrong.
+std::runtime_error InTrace(const std::string& trace, const frontends::TraceError& error)
+{
+	return std::runtime_error(trace + ":" + std::to_string(error.line) + ": " + error.message);
+}
+
+int Replay(const Options& options)
+{
+	std::ifstream trace = frontends::OpenTrace(options.trace);
+	platform::AddRunInput(options.trace, "the trace");
+	frontends::RunOutputs outputs(options.files);
+	platform::Pc pc;
+	outputs.Attach(pc);
+	frontends::InterruptWatch interrupt_watch;
+	pc.clock().Attach(&interrupt_watch);
+	try {
+		frontends::ReplayTrace(pc, trace, std::cout);
+	} catch (const frontends::TraceError& error) {
+		// The outputs are removed as they go out of scope.
+		throw InTrace(options.trace, error);
+	} catch (const platform::MachineStop&) {
+		// Interrupted: what was written so far is finished below.
+	}
+	std::cout.flush();
+	if (!std::cout) {
+		throw std::runtime_error("cannot write the standard output");
+	}
+	outputs.Finish(pc);
+	if (frontends::Interrupted()) {
+		std::fprintf(stderr, "%s: %s\n", Program, frontends::InterruptedLine(pc.Now(), outputs.names()).c_str());
+		return frontends::InterruptedExitCode();
+	}
+	return frontends::ExitSuccess;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-		std::fputs(Usage, stdout);
-		std::printf("Bounds: %s; beyond them the run ends with exit code 1 and the line's number.\n",
-		            frontends::TraceBoundsText().c_str());
-		return 0;
-	}
-	std::string usage_error;
-	const std::optional<Options> options = ParseOptions(argc, argv, usage_error);
-	if (!options) {
-		std::fprintf(stderr, "qolm-replay: %s\n%s", usage_error.c_str(), Usage);
-		return ExitUsage;
-	}
 	frontends::CatchInterrupts();
-	try {
-		std::ifstream trace_file = frontends::OpenTrace(options->trace);
-		platform::AddRunInput(options->trace, "the trace");
-		const auto frame_log_file = frontends::OpenOutput(options->frame_log);
-		const auto event_log_file = frontends::OpenOutput(options->event_log);
-		const auto port_log_file = frontends::OpenOutput(options->port_log);
-		std::unique_ptr<platform::WavWriter> wav;
-		if (!options->audio.empty()) {
-			wav = std::make_unique<platform::WavWriter>(options->audio);
+	return frontends::RunProgram(Program, [&] {
+		Options options;
+		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
+			return *done;
 		}
-		platform::Pc pc;
-		std::optional<platform::FrameLog> frame_log;
-		std::optional<platform::EventLog> event_log;
-		if (frame_log_file) {
-			frame_log.emplace(frame_log_file->stream());
-			pc.vga().SetFrameSink(&*frame_log);
-		}
-		if (event_log_file) {
-			event_log.emplace(event_log_file->stream());
-			pc.SetObserver(&*event_log);
-		}
-		std::optional<platform::PortLog> port_log;
-		if (port_log_file) {
-			port_log.emplace(port_log_file->stream());
-			pc.SetPortObserver(&*port_log);
-		}
-		if (wav) {
-			pc.gf1().SetAudioSink(wav.get());
-		}
-		frontends::InterruptWatch watch;
-		pc.clock().Attach(&watch);
-		try {
-			frontends::ReplayTrace(pc, trace_file, std::cout);
-		} catch (const frontends::TraceError& error) {
-			// The outputs are removed as they go out of scope.
-			std::fprintf(stderr, "qolm-replay: %s:%d: %s\n", options->trace.c_str(), error.line, error.message.c_str());
-			return ExitError;
-		} catch (const platform::MachineStop&) {
-			// Interrupted: what was written so far is finished below.
-		}
-		std::cout.flush();
-		if (!std::cout) {
-			throw std::runtime_error("cannot write the standard output");
-		}
-		if (frame_log) {
-			frame_log->Flush();
-		}
-		pc.gf1().FlushAudio();
-		if (wav) {
-			wav->Finish();
-		}
-		std::vector<std::string> written;
-		for (auto* file : {frame_log_file.get(), event_log_file.get(), port_log_file.get()}) {
-			if (file) {
-				file->Commit();
-				written.push_back(file->target().string());
-			}
-		}
-		if (wav) {
-			written.push_back(options->audio);
-		}
-		if (frontends::Interrupted()) {
-			std::fprintf(stderr, "qolm-replay: %s\n", frontends::InterruptedLine(pc.Now(), written).c_str());
-			return frontends::InterruptedExitCode();
-		}
-		return 0;
-	} catch (const std::exception& error) {
-		std::fprintf(stderr, "qolm-replay: %s\n", error.what());
-		return frontends::FailureExitCode();
-	}
+		return Replay(options);
+	});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/kit/pace_keeper.h"
 #include "host/web/page_audio.h"
 #include "platform/core/io_device.h"
 #include "platform/core/keyboard.h"
@@ -16,7 +17,6 @@ namespace web {
 class PagePacer : public platform::TimedDevice {
 public:
 	static constexpr platform::EmuTime Period = 4 * platform::PicosPerMilli;
-	static constexpr double MaxLagSeconds = 0.1;
 
 	PagePacer(platform::Keyboard& keyboard, PageAudio& audio) : keyboard_(keyboard), audio_(audio) {}
 
@@ -29,10 +29,8 @@ private:
 	platform::Keyboard& keyboard_;
 	PageAudio& audio_;
 	platform::EmuTime next_ = 0;
-	bool synchronised_ = false;
 	int epoch_ = 0;
-	double origin_host_ = 0;
-	platform::EmuTime origin_emu_ = 0;
+	frontends::PaceKeeper pace_;
 };
 
 } // namespace web
