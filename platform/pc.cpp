@@ -41,7 +41,7 @@ Pc::Pc(PcConfig config)
 		}
 	});
 	vectors_[TimerVector] = timer_bios_.Vector();
-	video_bios_.SetMode(0x03);
+	video_bios_.SetMode(TextMode03h);
 }
 
 Pc::~Pc() = default;

@@ -3,6 +3,8 @@
 #include "host/kit/module_check.h"
 #include "host/output/output_file.h"
 #include "platform/services/dos_files.h"
+#include "shared/data_file_names.h"
+#include "shared/shared_data.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,20 +16,18 @@ namespace frontends {
 
 namespace {
 
-// The DOS names of the data files in code page 437: byte FFh is the
-// no-break space.
-std::string DataFileName(char digit)
-{
-	return std::string("QOLM\xFF!.00") + digit;
-}
+// The data files in the order of their extensions.
+constexpr const char* DataFileNames[] = {shared::RevealTopFileName, shared::RevealBottomFileName,
+                                         shared::ModuleFileName, shared::TitleFontFileName,
+                                         shared::LeafletBackgroundFileName};
 
 } // namespace
 
 bool HoldsDataFiles(const std::filesystem::path& folder)
 {
 	const platform::DosFiles files(folder);
-	for (char digit = '1'; digit <= '5'; ++digit) {
-		if (!files.Resolve(DataFileName(digit))) {
+	for (const char* name : DataFileNames) {
+		if (!files.Resolve(name)) {
 			return false;
 		}
 	}
@@ -37,25 +37,29 @@ bool HoldsDataFiles(const std::filesystem::path& folder)
 std::vector<std::string> DataFileWarnings(const std::filesystem::path& folder)
 {
 	struct Expected {
-		char digit;
+		const char* dos_name;
 		std::uintmax_t bytes; // what the show reads; 0: as the module's header says
 		const char* without;  // what the show does without it
 		const char* short_of; // and with a short file
 		const char* not_module = nullptr;
 	};
 	constexpr Expected Files[] = {
-	    {'1', 64000, "the reveal's upper picture shows black", "the rest of the picture shows black"},
-	    {'2', 64000, "the reveal's lower picture shows black", "the rest of the picture shows black"},
-	    {'3', 0, "the show runs without music", "the rest plays as silence",
+	    {shared::RevealTopFileName, shared::RawImageBytes, "the reveal's upper picture shows black",
+	     "the rest of the picture shows black"},
+	    {shared::RevealBottomFileName, shared::RawImageBytes, "the reveal's lower picture shows black",
+	     "the rest of the picture shows black"},
+	    {shared::ModuleFileName, 0, "the show runs without music", "the rest plays as silence",
 	     "the show loads it all the same, and its music is noise or silence"},
-	    {'4', 37050, "the title screens show no text", "the glyphs it lacks stay empty"},
-	    {'5', 64000, "the leaflet's background shows black", "the rest of the picture shows black"},
+	    {shared::TitleFontFileName, shared::TitleFontBytes, "the title screens show no text",
+	     "the glyphs it lacks stay empty"},
+	    {shared::LeafletBackgroundFileName, shared::RawImageBytes, "the leaflet's background shows black",
+	     "the rest of the picture shows black"},
 	};
 	const platform::DosFiles files(folder);
 	std::vector<std::string> warnings;
 	for (const Expected& file : Files) {
-		const std::string name = platform::Cp437ToUtf8(DataFileName(file.digit));
-		const std::vector<std::filesystem::path> matches = files.Matches(DataFileName(file.digit));
+		const std::string name = platform::Cp437ToUtf8(file.dos_name);
+		const std::vector<std::filesystem::path> matches = files.Matches(file.dos_name);
 		if (matches.empty()) {
 			warnings.push_back(name + " is missing from " + folder.string() + ": " + file.without);
 			continue;
@@ -96,8 +100,8 @@ std::vector<std::string> DataFileWarnings(const std::filesystem::path& folder)
 void AddDataFilesToRunInputs(const std::filesystem::path& folder)
 {
 	const platform::DosFiles files(folder);
-	for (char digit = '1'; digit <= '5'; ++digit) {
-		for (const std::filesystem::path& path : files.Matches(DataFileName(digit))) {
+	for (const char* name : DataFileNames) {
+		for (const std::filesystem::path& path : files.Matches(name)) {
 			platform::AddRunInput(path, "the show's data file " + path.filename().string());
 		}
 	}

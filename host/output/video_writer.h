@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/output/display_shape.h"
+#include "host/output/ffmpeg_handles.h"
 #include "host/output/output_file.h"
 #include "host/output/resampler.h"
 #include "host/output/serial_worker.h"
@@ -13,12 +14,8 @@
 #include <vector>
 
 struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
-struct AVPacket;
 struct AVStream;
-struct SwrContext;
-struct SwsContext;
 
 namespace platform {
 
@@ -86,19 +83,19 @@ private:
 	void Close();
 
 	OutputFile file_;
-	AVFormatContext* format_ = nullptr;
-	AVCodecContext* video_ = nullptr;
-	AVCodecContext* audio_ = nullptr;
-	AVStream* video_stream_ = nullptr;
+	ffmpeg::FormatPtr format_;
+	ffmpeg::CodecPtr video_;
+	ffmpeg::CodecPtr audio_;
+	AVStream* video_stream_ = nullptr; // owned by format_
 	AVStream* audio_stream_ = nullptr;
-	AVFrame* picture_ = nullptr;
-	AVFrame* sound_ = nullptr;
-	AVFrame* converted_ = nullptr; // the picture in YUV 4:4:4 at its own size
-	AVFrame* enlarged_ = nullptr;  // the same enlarged by whole pixels
-	AVPacket* packet_ = nullptr;
-	SwsContext* colours_ = nullptr; // RGB to YUV 4:4:4
-	SwsContext* scaler_ = nullptr;  // enlarged 4:4:4 to the rectangle in 4:2:0
-	SwrContext* converter_ = nullptr;
+	ffmpeg::FramePtr picture_;
+	ffmpeg::FramePtr sound_;
+	ffmpeg::FramePtr converted_; // the picture in YUV 4:4:4 at its own size
+	ffmpeg::FramePtr enlarged_;  // the same enlarged by whole pixels
+	ffmpeg::PacketPtr packet_;
+	ffmpeg::ScalerPtr colours_; // RGB to YUV 4:4:4
+	ffmpeg::ScalerPtr scaler_;  // enlarged 4:4:4 to the rectangle in 4:2:0
+	ffmpeg::SampleConverterPtr converter_;
 	bool finished_ = false;
 
 	// On the caller's thread: the picture waiting to be encoded until the

@@ -1,8 +1,8 @@
 #include "host/replay/trace.h"
 
 #include "host/kit/interrupt_flag.h"
-
 #include "host/output/png_writer.h"
+#include "platform/vga/vga_ports.h"
 
 #include <cerrno>
 #include <charconv>
@@ -34,10 +34,6 @@ const OpSpec Ops[] = {
     {"wait", TraceOpKind::Wait, {MaxWaitMilliseconds}, {"milliseconds"}},
 };
 
-constexpr std::uint16_t InputStatus1 = 0x3DA;
-constexpr std::uint8_t VerticalRetrace = 0x08;
-constexpr std::uint16_t DacWriteIndex = 0x3C8;
-constexpr std::uint16_t DacData = 0x3C9;
 // A display that shows no retrace within this long has none to show.
 constexpr platform::EmuTime RetraceTimeout = platform::PicosPerSecond;
 
@@ -87,7 +83,7 @@ std::uint32_t ParseHex(std::string_view word, std::uint32_t limit, std::string_v
 void WaitForRetraceBit(platform::Pc& pc, bool set, int line)
 {
 	const platform::EmuTime start = pc.Now();
-	while (((pc.In8(InputStatus1) & VerticalRetrace) != 0) != set) {
+	while (((pc.In8(platform::vga::InputStatus1Port) & platform::vga::VerticalRetraceBit) != 0) != set) {
 		if (pc.Now() - start > RetraceTimeout) {
 			throw TraceError(line, "no vertical retrace within a second (bit 3 of port 3DA never changed)");
 		}
@@ -132,9 +128,9 @@ void RunOp(platform::Pc& pc, const TraceOp& op, std::ostream& out)
 		pc.BiosSetMode(static_cast<std::uint8_t>(a[0]));
 		break;
 	case TraceOpKind::Dac:
-		pc.Out8(DacWriteIndex, static_cast<std::uint8_t>(a[0]));
+		pc.Out8(platform::vga::DacWriteIndexPort, static_cast<std::uint8_t>(a[0]));
 		for (int c = 1; c <= 3; ++c) {
-			pc.Out8(DacData, static_cast<std::uint8_t>(a[static_cast<std::size_t>(c)]));
+			pc.Out8(platform::vga::DacDataPort, static_cast<std::uint8_t>(a[static_cast<std::size_t>(c)]));
 		}
 		break;
 	case TraceOpKind::Retrace:

@@ -60,7 +60,7 @@ void VideoBios::SetMode(std::uint8_t mode)
 	if (clear) {
 		ClearMemory(table->mode);
 	}
-	if (table->mode == 0x03) {
+	if (table->mode == TextMode03h) {
 		LoadFont();
 	}
 	mode_ = table->mode;
@@ -106,7 +106,7 @@ void VideoBios::ProgramRegisters(const BiosModeTable& table)
 void VideoBios::LoadPalette(std::uint8_t mode)
 {
 	// Every entry is written: the mode's colours, black behind them.
-	const DacTable table = mode == 0x13 ? DefaultPalette256() : EgaPalette();
+	const DacTable table = mode == GraphicsMode13h ? DefaultPalette256() : EgaPalette();
 	machine_.Out8(vga::DacWriteIndexPort, 0x00);
 	for (const auto& entry : table) {
 		for (const std::uint8_t component : entry) {
@@ -117,7 +117,7 @@ void VideoBios::LoadPalette(std::uint8_t mode)
 
 void VideoBios::ClearMemory(std::uint8_t mode)
 {
-	if (mode == 0x13) {
+	if (mode == GraphicsMode13h) {
 		// The processor window through chain-4: a quarter of each plane.
 		for (std::uint32_t offset = 0; offset < GraphicsWindowBytes; ++offset) {
 			vga_.WriteMemory(GraphicsWindow + offset, 0x00);
