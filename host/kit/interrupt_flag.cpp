@@ -3,10 +3,13 @@
 #include "host/output/output_file.h"
 #include "platform/machine.h"
 
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,15 +30,32 @@ void Say(const char* text)
 	}
 }
 
-// Only what is safe in a signal handler: a flag, unlink, write and _exit.
+// A signal this soon after the first is the same one sent twice, as timeout
+// does (to the program and to its process group), not a second request.
+constexpr std::int64_t EchoNanoseconds = 200'000'000;
+std::atomic<std::int64_t> g_first_at{0};
+
+std::int64_t MonotonicNanoseconds()
+{
+	timespec now{};
+	::clock_gettime(CLOCK_MONOTONIC, &now);
+	return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Only what is safe in a signal handler: a flag, the clock, unlink, write
+// and _exit.
 extern "C" void OnInterrupt(int signal)
 {
 	if (g_signal != 0) {
+		if (MonotonicNanoseconds() - g_first_at.load() < EchoNanoseconds) {
+			return;
+		}
 		platform::RemoveUnfinishedOutputs();
 		Say(program_invocation_short_name);
 		Say(": interrupted again: the outputs not yet finished are removed\n");
 		_exit(128 + signal);
 	}
+	g_first_at.store(MonotonicNanoseconds());
 	g_signal = signal;
 }
 

@@ -12,8 +12,9 @@ namespace frontends {
 // From now on SIGINT, SIGTERM and SIGHUP only raise a flag, which the
 // program reads where it is paced or loops, and ends there: its outputs
 // finished up to that instant (or removed), one line saying which, and the
-// exit code of the signal. A second signal ends the program at once, with
-// every output not yet finished removed. SIGPIPE is ignored, so a write into
+// exit code of the signal. A second signal (later than a fifth of a second:
+// sooner it is the first sent twice, as timeout sends it) ends the program
+// at once, with every output not yet finished removed. SIGPIPE is ignored, so a write into
 // a pipe nobody reads fails with a reason instead of ending the program
 // with its outputs half written.
 void CatchInterrupts();

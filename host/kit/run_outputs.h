@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/kit/command_line.h"
+#include "host/output/background_frame_log.h"
 #include "host/output/event_log.h"
-#include "host/output/frame_log.h"
 #include "host/output/output_file.h"
 #include "host/output/port_log.h"
 #include "host/output/wav_writer.h"
@@ -72,7 +72,7 @@ private:
 	std::unique_ptr<platform::OutputFile> frame_log_file_;
 	std::unique_ptr<platform::OutputFile> event_log_file_;
 	std::unique_ptr<platform::OutputFile> port_log_file_;
-	std::optional<platform::FrameLog> frame_log_;
+	std::optional<platform::BackgroundFrameLog> frame_log_; // hashed and written on a worker
 	std::optional<platform::EventLog> event_log_;
 	std::optional<platform::PortLog> port_log_;
 	std::unique_ptr<platform::WavWriter> wav_;

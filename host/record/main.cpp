@@ -153,7 +153,7 @@ std::string TimeName(double seconds)
 	return "frame-" + std::string(text, result.ptr) + ".png";
 }
 
-// The pictures asked for, and the count of frames for the progress line.
+// The pictures asked for.
 class RecordFrames : public platform::FrameSink {
 public:
 	RecordFrames(const fs::path& png_dir, const std::vector<double>& png_at)
@@ -166,7 +166,6 @@ public:
 
 	void OnFrame(const platform::Frame& frame) override
 	{
-		++frames_;
 		// A frame after a shot's time means the held one was the last at or before it.
 		while (next_shot_ < shots_.size() && frame.time > shots_[next_shot_].at) {
 			WriteShot();
@@ -187,7 +186,6 @@ public:
 		}
 	}
 
-	std::uint64_t frames() const { return frames_; }
 	std::size_t pictures_written() const { return pictures_written_; }
 
 private:
@@ -217,7 +215,6 @@ private:
 	platform::Frame held_;
 	bool have_held_ = false;
 	bool warned_ = false;
-	std::uint64_t frames_ = 0;
 	std::size_t pictures_written_ = 0;
 };
 
@@ -227,8 +224,8 @@ class RunWatch : public platform::TimedDevice {
 public:
 	static constexpr EmuTime ProgressStep = platform::PicosPerSecond / 4;
 
-	RunWatch(std::optional<EmuTime> until, const RecordFrames& frames)
-	    : until_(until), frames_(frames), started_(std::chrono::steady_clock::now())
+	RunWatch(std::optional<EmuTime> until, const platform::Vga& vga)
+	    : until_(until), vga_(vga), started_(std::chrono::steady_clock::now())
 	{
 		next_progress_ = status_.shown() ? ProgressStep : Never;
 	}
@@ -278,12 +275,12 @@ private:
 		char line[160];
 		std::snprintf(line, sizeof line, "%7.1f of %s%.0f s [%.*s%*s] %3d%%  %7llu frames  %5.1fx real time%s",
 		              emulated, until_ ? "" : "~", length, filled, "########################", Bar - filled, "",
-		              static_cast<int>(done * 100), static_cast<unsigned long long>(frames_.frames()), speed, left);
+		              static_cast<int>(done * 100), static_cast<unsigned long long>(vga_.FramesScanned()), speed, left);
 		status_.Draw(line);
 	}
 
 	std::optional<EmuTime> until_;
-	const RecordFrames& frames_;
+	const platform::Vga& vga_;
 	std::chrono::steady_clock::time_point started_;
 	frontends::StatusLine status_;
 	EmuTime next_progress_ = Never;
@@ -326,17 +323,21 @@ int Record(const Options& options)
 	config.current_directory = options.data;
 	platform::Pc pc(config);
 	RecordFrames frames(options.png_dir, options.png_at);
-	outputs.AddFrameSink(&frames);
+	if (!options.png_at.empty()) {
+		outputs.AddFrameSink(&frames);
+	}
 	if (video) {
 		outputs.AddFrameSink(video.get());
 		outputs.AddAudioSink(video.get());
 	}
 	outputs.Attach(pc);
+	// Pictures nobody takes are not formed.
+	pc.vga().SetFormsPictures(!options.files.frame_log.empty() || !options.png_at.empty() || video);
 	std::optional<EmuTime> until;
 	if (options.until) {
 		until = platform::FromSeconds(*options.until);
 	}
-	RunWatch watch(until, frames);
+	RunWatch watch(until, pc.vga());
 	if (watch.needed()) {
 		pc.clock().Attach(&watch);
 	}

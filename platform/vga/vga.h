@@ -44,6 +44,8 @@ public:
 	void SetFormsPictures(bool forms) { forms_pictures_ = forms; }
 	// The last frame formed (empty before the first).
 	const Frame& LastFrame() const;
+	// Frames scanned since power-on, whether pictures are formed or not.
+	std::uint64_t FramesScanned() const { return frame_count_; }
 
 	// Direct views for tests and the BIOS.
 	std::uint8_t Plane(int plane, std::uint16_t offset) const;
@@ -143,6 +145,9 @@ private:
 	// changed keeps it: a plane store that changed a byte since, the
 	// registers, the start address and the blink phase.
 	bool planes_changed_ = true;
+	// The plane offsets written with a new value since the last picture.
+	std::uint16_t changed_low_ = 0xFFFF;
+	std::uint16_t changed_high_ = 0;
 	VgaRegisters rendered_regs_;
 	std::uint16_t rendered_start_ = 0;
 	std::uint64_t rendered_phase_ = 0;

@@ -326,6 +326,7 @@ std::vector<Row> Rows()
 		     ExpectWholeWav(f / "a.wav");
 		     ExpectWholeMp4(f / "v.mp4");
 		     const std::string events = ReadText(f / "e.log");
+		     ASSERT_FALSE(events.empty());
 		     EXPECT_EQ(events.back(), '\n');
 		     EXPECT_NE(ReadText(f / "err").find("; e.log, a.wav and v.mp4 hold the run up to there"),
 		               std::string::npos);
@@ -356,7 +357,7 @@ std::vector<Row> Rows()
 		     return Trace(tone, "--frame-log f.log --audio fifo")(f);
 	     },
 	     130, "qolm-replay: cannot write fifo: interrupted while it waited for a reader",
-	     [](const fs::path& f) { EXPECT_FALSE(fs::exists(f / "f.log")); }, "INT", 0.5},
+	     [](const fs::path& f) { EXPECT_FALSE(fs::exists(f / "f.log")); }, "INT", 1.5},
 
 	    // Two runs to one name: each finishes a whole file, the last rename wins.
 	    {"two replays to one WAV at once",
@@ -466,7 +467,9 @@ TEST_P(NothingLostTest, ExitCodeMessageAndWhatIsLeft)
 	const fs::path folder = test_support::TempPath("run");
 	fs::remove_all(folder);
 	fs::create_directories(folder);
-	// A signal goes to the program itself: the script becomes it.
+	// A signal goes to the program itself: the script becomes it. timeout
+	// sends it twice, to the program and to its process group, as a
+	// supervisor may: the program takes the two as one.
 	WriteText(folder / "run.sh", (row.signal.empty() ? "" : "exec ") + row.setup(folder) + "\n");
 	const std::string timeout =
 	    row.signal.empty() ? "" : "timeout --preserve-status -s " + row.signal + " " + std::to_string(row.after) + " ";

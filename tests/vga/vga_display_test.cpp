@@ -477,6 +477,41 @@ TEST(StillPictureTest, NewPictureExactlyWhenItsSourcesChange)
 	}
 }
 
+// A picture formed again from the rows whose memory changed is the picture
+// formed whole: stores at the ends of rows, in the middle, and in the same
+// frame as a change elsewhere, in the chained and unchained 256-colour modes.
+TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
+{
+	const std::vector<std::pair<std::string, std::function<void(Pc&)>>> modes = {
+	    {"mode 13h", [](Pc& pc) { pc.BiosSetMode(0x13); }},
+	    {"unchained 320x400", [](Pc& pc) { SetUnchained(pc, true); }},
+	    {"360x480", [](Pc& pc) { SetMode360x480(pc); }},
+	};
+	for (const auto& [name, set_up] : modes) {
+		Pc pc;
+		set_up(pc);
+		for (std::uint16_t offset = 0; offset < 0x8000; offset += 97) {
+			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset >> 3));
+		}
+		WaitRetraceStart(pc);
+		for (const std::uint16_t offset : {79, 80, 319, 320, 5000, 5001, 12345, 0x7FFF}) {
+			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset * 7 + 1));
+			WaitRetraceStart(pc);
+			VgaPlanes planes;
+			for (int p = 0; p < 4; ++p) {
+				for (std::size_t o = 0; o < 0x10000; ++o) {
+					planes[static_cast<std::size_t>(p)][o] = pc.vga().Plane(p, static_cast<std::uint16_t>(o));
+				}
+			}
+			std::vector<ScanLine> lines;
+			Frame whole;
+			const Frame& formed = pc.vga().LastFrame();
+			RenderFrame(pc.vga().Registers(), planes, formed.start_address, formed.number, lines, whole);
+			EXPECT_EQ(formed.rgb, whole.rgb) << name << ", store at " << offset;
+		}
+	}
+}
+
 // Text mode's picture follows the blink phases of the frame count (the
 // cursor's every 8 frames); a graphics picture does not.
 TEST(StillPictureTest, TextPictureChangesWithTheBlinkPhase)
