@@ -181,7 +181,7 @@ public:
 	// After a timer interrupt at `at`: the lines of the tick it played, if any.
 	void AfterInterrupt(EmuTime at)
 	{
-		const music::Player::SongPosition p = player_.Position();
+		const music::Player::SongPosition p = player_.position();
 		if (p.ticksPlayed == ticks_) {
 			return;
 		}
@@ -262,7 +262,7 @@ EmuTime PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 	SongEnd song_end;
 	frontends::StatusLine status;
 	auto show_status = [&] {
-		const music::Player::SongPosition p = player.Position();
+		const music::Player::SongPosition p = player.position();
 		const double seconds = platform::ToSeconds(pc.Now() - start);
 		const int minutes = static_cast<int>(seconds / 60);
 		char line[160];
@@ -275,7 +275,7 @@ EmuTime PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 		if (tick_log) {
 			tick_log->AfterInterrupt(pc.Now());
 		}
-		if (!options.seconds && song_end.RowSeenAgain(player.Position())) {
+		if (!options.seconds && song_end.RowSeenAgain(player.position())) {
 			break;
 		}
 		if (status.Due()) {
