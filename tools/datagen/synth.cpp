@@ -37,7 +37,44 @@ struct Noise {
 	}
 };
 
-// Scales to near full scale and converts to 8 bits; pads to an even length.
+// Fades the last `length` values of a sample that plays once down to 0, so that the voice
+// stops on silence: a voice that reaches the end of its sample keeps its last value.
+void EndAtZero(std::vector<double>& wave, std::size_t length)
+{
+	length = std::min(length, wave.size());
+	for (std::size_t i = 0; i < length; ++i)
+		wave[wave.size() - length + i] *= static_cast<double>(length - 1 - i) / static_cast<double>(length);
+}
+
+// Takes the slow drift out of a sample with a one-pole high pass of about `hertz`: a decaying
+// low sine has a mean of its own, which the output would carry as a thump of DC.
+void HighPass(std::vector<double>& wave, double hertz, double rate)
+{
+	const double keep = 1.0 - 2.0 * Pi * hertz / rate;
+	double last_in = 0, last_out = 0;
+	for (double& v : wave) {
+		const double out = v - last_in + keep * last_out;
+		last_in = v;
+		last_out = out;
+		v = out;
+	}
+}
+
+// Drives a wave of peak `peak` into a cubic soft clip: the louder its quiet parts grow,
+// the more it fills the 8 bits, without the edges of a hard clip.
+void Drive(std::vector<double>& wave, double gain)
+{
+	double peak = 1e-9;
+	for (double v : wave)
+		peak = std::max(peak, std::fabs(v));
+	for (double& v : wave) {
+		const double x = std::clamp(v / peak * gain, -1.0, 1.0);
+		v = 1.5 * x - 0.5 * x * x * x;
+	}
+}
+
+// Scales to near full scale and converts to 8 bits; pads to an even length with the last
+// value (a sample that plays once ends at 0).
 std::vector<std::int8_t> ToBytes(const std::vector<double>& wave)
 {
 	double peak = 1e-9;
@@ -62,11 +99,13 @@ Instrument Kick()
 		const double f = 45.0 + 110.0 * sweep;
 		phase += f / DrumRate;
 		sweep *= 0.9975;
-		amp *= i < 200 ? 1.0 : 0.99965;
+		amp *= i < 400 ? 1.0 : 0.9996;
 		const double click = i < 40 ? (40 - i) / 40.0 * 0.4 : 0.0;
 		const double v = Sine(phase) * amp + click * Sine(phase * 7.0);
 		w.push_back(std::clamp(v * 1.3, -1.0, 1.0));
 	}
+	HighPass(w, 25.0, DrumRate);
+	EndAtZero(w, 800);
 	return {ToBytes(w), 0, 0};
 }
 
@@ -85,6 +124,8 @@ Instrument Snare()
 		last = raw;
 		w.push_back(Sine(phase) * body * 0.8 + bright * hiss * 0.75);
 	}
+	Drive(w, 2.0);
+	EndAtZero(w, 600);
 	return {ToBytes(w), 0, 0};
 }
 
@@ -105,6 +146,7 @@ Instrument Cymbal(double length, double decaySeconds, std::uint32_t seed)
 		amp *= decay;
 		w.push_back((0.7 * higher + 0.3 * high) * amp);
 	}
+	EndAtZero(w, n / 8);
 	return {ToBytes(w), 0, 0};
 }
 
@@ -113,7 +155,7 @@ Instrument Cymbal(double length, double decaySeconds, std::uint32_t seed)
 // seconds since the start; its filters keep state from call to call. A tone without an
 // attack is run through one loop first, so its filters are settled and the loop's last byte
 // runs on into its first without a step. The loop's mean is taken off the whole sample.
-template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, Voice voice)
+template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, double drive, Voice voice)
 {
 	if (attack == 0) {
 		for (std::size_t i = 0; i < loop; ++i)
@@ -122,6 +164,7 @@ template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, 
 	std::vector<double> w;
 	for (std::size_t i = 0; i < attack + loop; ++i)
 		w.push_back(voice(i, static_cast<double>(i) / ToneRate));
+	Drive(w, drive);
 	double mean = 0;
 	for (std::size_t i = attack; i < attack + loop; ++i)
 		mean += w[i];
@@ -136,7 +179,7 @@ Instrument Bass()
 	// C-2 sounds C3 (130.81 Hz): 28 cycles in 1790 bytes.
 	const double period = 1790.0 / 28.0;
 	double low = 0, low2 = 0;
-	return Tone(1790 * 2, 1790, [&](std::size_t i, double t) {
+	return Tone(1790 * 2, 1790, 1.4, [&](std::size_t i, double t) {
 		const double ph = static_cast<double>(i) / period;
 		const double saw = 2.0 * (ph - std::floor(ph)) - 1.0;
 		const double square = (ph - std::floor(ph)) < 0.5 ? 0.6 : -0.6;
@@ -154,7 +197,7 @@ Instrument Lead()
 	// phases apart so that their edges never meet.
 	const double loop = 7672.0;
 	double smooth = 0;
-	return Tone(0, 7672, [&](std::size_t i, double) {
+	return Tone(0, 7672, 1.6, [&](std::size_t i, double) {
 		double v = 0;
 		const double cycles[3] = {239.0, 240.0, 241.0};
 		const double widths[3] = {0.30, 0.5, 0.36};
@@ -174,7 +217,7 @@ Instrument Pad()
 	// up, softened; their phases apart so that their resets never meet.
 	const double loop = 7672.0;
 	double low = 0;
-	return Tone(0, 7672, [&](std::size_t i, double) {
+	return Tone(0, 7672, 2.4, [&](std::size_t i, double) {
 		double v = 0;
 		const double cycles[4] = {238.0, 240.0, 242.0, 480.0};
 		const double gains[4] = {0.8, 1.0, 0.8, 0.35};
