@@ -2,7 +2,8 @@
 
 #include "driver/data_files.h"
 #include "driver/messages.h"
-#include "platform/output/frame_hash.h"
+#include "host/kit/key_list.h"
+#include "host/output/frame_hash.h"
 #include "platform/pc.h"
 #include "tests/support/temp_path.h"
 
@@ -53,7 +54,7 @@ struct Recorder : platform::MachineObserver {
 
 void HoldEscape(platform::Pc& pc, EmuTime from)
 {
-	pc.keyboard().ScheduleKey(from, FromSeconds(3600), *platform::KeyStrokeForName("esc"));
+	pc.keyboard().ScheduleKey(from, FromSeconds(3600), platform::KeyStroke{platform::scan::Escape});
 }
 
 class ShowTest : public ::testing::Test {
@@ -65,7 +66,7 @@ protected:
 	{
 		pc_.SetObserver(&recorder_);
 		recorder_.stop_at_graphics = stop_at_graphics;
-		pc_.keyboard().ScheduleKey(FromSeconds(at), FromSeconds(0.1), *platform::KeyStrokeForName(key));
+		pc_.keyboard().ScheduleKey(FromSeconds(at), FromSeconds(0.1), *frontends::KeyStrokeForName(key));
 		HoldEscape(pc_, FromSeconds(at + 0.2));
 		try {
 			show_.Run();
@@ -93,7 +94,7 @@ TEST_F(ShowTest, AsksTheQuestionInTextModeAndWaitsForTheAnswer)
 	EXPECT_EQ(recorder_.events[2], "key");
 	EXPECT_EQ(recorder_.prints[0], "Do you have a Gravis Ultrasound attached? (Y/N)\u00B7-=>");
 	// The prompt ends without a line break: the cursor stays on its line.
-	EXPECT_EQ(pc_.video_bios().CursorRow(), 0);
+	EXPECT_EQ(pc_.video_bios().cursor_row(), 0);
 	EXPECT_GE(pc_.Now(), FromSeconds(2.0));
 }
 
@@ -157,8 +158,8 @@ TEST_F(ShowTest, RunsToTheGoodbyeAndExitsWithZero)
 	EXPECT_EQ(goodbye.size(), 141u);
 	EXPECT_EQ(goodbye.substr(0, 14), std::string(14, ' '));
 	EXPECT_EQ(goodbye.substr(80, 25), std::string(25, ' '));
-	EXPECT_EQ(pc_.video_bios().CursorRow(), 1);
-	EXPECT_EQ(pc_.video_bios().CursorColumn(), 61);
+	EXPECT_EQ(pc_.video_bios().cursor_row(), 1);
+	EXPECT_EQ(pc_.video_bios().cursor_column(), 61);
 	// On the text screen: the message's characters from the top left, in
 	// light grey on black, and nothing behind them.
 	auto screen = [this](int row, int column, int byte) {
@@ -224,7 +225,7 @@ TEST(ShowData, ShortLongAndMissingFilesFillTheirBuffersAsFarAsTheyGo)
 
 	platform::Pc pc(platform::PcConfig{.current_directory = folder});
 	Show show(pc);
-	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForName("y"));
+	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForCharacter('y'));
 	HoldEscape(pc, FromSeconds(0.2));
 	int code = -1;
 	try {

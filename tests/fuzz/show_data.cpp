@@ -2,6 +2,7 @@
 
 #include "driver/show.h"
 #include "platform/pc.h"
+#include "tests/fuzz/time_limit.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,23 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::EmuTime;
-
-// Stops the run at its time limit.
-class TimeLimit : public platform::TimedDevice {
-public:
-	explicit TimeLimit(EmuTime at) : at_(at) {}
-	EmuTime NextEventTime() const override { return reached_ ? Never : at_; }
-	void RunEvent(EmuTime) override
-	{
-		reached_ = true;
-		throw platform::MachineStop("the run's time limit is reached");
-	}
-	bool reached() const { return reached_; }
-
-private:
-	EmuTime at_;
-	bool reached_ = false;
-};
 
 // Keeps what DOS prints.
 class PrintRecorder : public platform::MachineObserver {
@@ -113,10 +97,11 @@ ShowRun RunShowHeadless(const fs::path& folder, const ShowRunOptions& options)
 	pc.SetObserver(&recorder);
 	TimeLimit limit(options.limit);
 	pc.clock().Attach(&limit);
-	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1), *platform::KeyStrokeForName(options.sound ? "y" : "n"));
+	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1),
+	                          *platform::KeyStrokeForCharacter(options.sound ? 'y' : 'n'));
 	if (options.hold_escape) {
 		pc.keyboard().ScheduleKey(platform::FromSeconds(0.2), platform::FromSeconds(3600),
-		                          *platform::KeyStrokeForName("esc"));
+		                          platform::KeyStroke{platform::scan::Escape});
 	}
 	try {
 		auto show = std::make_unique<driver::Show>(pc);

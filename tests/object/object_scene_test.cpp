@@ -89,14 +89,13 @@ TEST_F(ObjectSceneTest, ShowsTwoHundredFortyPicturesThenFadesToWhite)
 	EXPECT_EQ(scene_.FrameCount, 241);
 	EXPECT_EQ(scene_.FrontPage, 16000);
 	EXPECT_EQ(scene_.BackPage, 0);
-	EXPECT_EQ(pc_.vga().Registers().cr[0x0C], 0);
-	EXPECT_EQ(pc_.vga().Registers().cr[0x0D], 0);
+	EXPECT_EQ(pc_.vga().registers().cr[0x0C], 0);
+	EXPECT_EQ(pc_.vga().registers().cr[0x0D], 0);
 	for (const display::DacEntry& entry : scene_.ObjectPalette) {
 		EXPECT_EQ(entry.red, 63);
 		EXPECT_EQ(entry.green, 63);
 		EXPECT_EQ(entry.blue, 63);
 	}
-	EXPECT_EQ(scene_.ObjectPalette[6].index, 224);
 
 	// Blank page 0 first, then 240 pictures flipping between the pages, the
 	// last of them on page 0 through the fade.

@@ -66,6 +66,27 @@ TEST(Machine, WithoutEndOfInterruptTheTimerStaysInService)
 	EXPECT_TRUE(pc.pic().InService(0));
 }
 
+// A non-specific end of interrupt ends only the line of highest priority in
+// service: a timer interrupt that came in over the keyboard's leaves the
+// keyboard line in service until its own end.
+TEST(Machine, EndOfInterruptEndsOnlyTheHighestLineInService)
+{
+	Pc pc{test_support::TestPcConfig()};
+	Pic& pic = pc.pic();
+	pic.Raise(1);
+	pic.Acknowledge(1);
+	pic.Raise(0);
+	pic.Acknowledge(0);
+	pc.Out8(0x20, 0x20);
+	EXPECT_FALSE(pic.InService(0));
+	EXPECT_TRUE(pic.InService(1));
+	pic.Raise(1);
+	EXPECT_EQ(pic.Deliverable(), -1);
+	pc.Out8(0x20, 0x20);
+	EXPECT_FALSE(pic.InService(1));
+	EXPECT_EQ(pic.Deliverable(), 1);
+}
+
 TEST(Machine, BiosWaitRunsWithInterruptsAndCostsItsDuration)
 {
 	Pc pc{test_support::TestPcConfig()};
@@ -88,10 +109,10 @@ TEST(Machine, PortReadsCostABusCycleAndUnclaimedPortsFloat)
 TEST(Keyboard, ScriptedKeysReachPortAndBuffer)
 {
 	Pc pc{test_support::TestPcConfig()};
-	const auto upper_n = KeyStrokeForName("N");
+	const auto upper_n = KeyStrokeForCharacter('N');
 	ASSERT_TRUE(upper_n && upper_n->shifted);
 	pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *upper_n);
-	pc.keyboard().ScheduleKey(FromSeconds(2.0), FromSeconds(0.1), *KeyStrokeForName("esc"));
+	pc.keyboard().ScheduleKey(FromSeconds(2.0), FromSeconds(0.1), KeyStroke{scan::Escape});
 
 	EXPECT_EQ(pc.BiosReadKey(), 0x314E); // scan 31h, 'N'
 	EXPECT_EQ(pc.Now(), FromSeconds(1.0));
@@ -151,28 +172,28 @@ TEST(Keyboard, KeysReachTheBiosBufferAsScanAndCharacter)
 	}
 }
 
-TEST(Keyboard, KeyNames)
+// Int 16h function 00h waits with interrupts enabled (the timer goes on)
+// and gives back the caller's interrupt flag; function 11h leaves it set.
+TEST(Keyboard, KeyReadGivesBackTheCallersInterruptFlag)
 {
-	struct Case {
-		const char* name;
-		bool valid;
-		std::uint8_t scan;
-		bool shifted;
-	};
-	const Case cases[] = {
-	    {"y", true, 0x15, false},     {"Y", true, 0x15, true},     {"1", true, 0x02, false},
-	    {"!", true, 0x02, true},      {"esc", true, 0x01, false},  {"enter", true, 0x1C, false},
-	    {"space", true, 0x39, false}, {"", false, 0, false},       {"tab", false, 0, false},
-	    {"yy", false, 0, false},      {"f1", true, 0x3B, false},   {"f10", true, 0x44, false},
-	    {"f11", false, 0, false},     {"down", true, 0x50, false}, {"del", true, 0x53, false},
-	};
-	for (const Case& c : cases) {
-		const auto key = KeyStrokeForName(c.name);
-		ASSERT_EQ(key.has_value(), c.valid) << c.name;
-		if (key) {
-			EXPECT_EQ(key->scan_code, c.scan) << c.name;
-			EXPECT_EQ(key->shifted, c.shifted) << c.name;
+	for (const bool caller_flag : {false, true}) {
+		SCOPED_TRACE(caller_flag);
+		Pc pc{test_support::TestPcConfig()};
+		InterruptCounter counter{&pc};
+		pc.SetVector(8, InterruptVector{&InterruptCounter::Handle, &counter});
+		ProgramTimer(pc, 1193);
+		pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *KeyStrokeForCharacter('a'));
+		if (caller_flag) {
+			pc.EnableInterrupts();
+		} else {
+			pc.DisableInterrupts();
 		}
+		EXPECT_EQ(pc.BiosReadKey(), 0x1E61);
+		EXPECT_EQ(counter.calls, 1000);
+		EXPECT_EQ(pc.InterruptsEnabled(), caller_flag);
+		pc.DisableInterrupts();
+		EXPECT_FALSE(pc.BiosKeyWaiting());
+		EXPECT_TRUE(pc.InterruptsEnabled());
 	}
 }
 

@@ -15,7 +15,7 @@ import { promisify } from 'node:util';
 
 import { chromium } from 'playwright-core';
 
-import { serveFolder } from '../../web/serve.mjs';
+import { serveFolder } from '../../host/web/serve.mjs';
 import { chromiumFlags, chromiumPath, dumpDom } from './browser.mjs';
 
 const run = promisify(execFile);

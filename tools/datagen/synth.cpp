@@ -37,44 +37,7 @@ struct Noise {
 	}
 };
 
-// Fades the last `length` values of a sample that plays once down to 0, so that the voice
-// stops on silence: a voice that reaches the end of its sample keeps its last value.
-void EndAtZero(std::vector<double>& wave, std::size_t length)
-{
-	length = std::min(length, wave.size());
-	for (std::size_t i = 0; i < length; ++i)
-		wave[wave.size() - length + i] *= static_cast<double>(length - 1 - i) / static_cast<double>(length);
-}
-
-// Takes the slow drift out of a sample with a one-pole high pass of about `hertz`: a decaying
-// low sine has a mean of its own, which the output would carry as a thump of DC.
-void HighPass(std::vector<double>& wave, double hertz, double rate)
-{
-	const double keep = 1.0 - 2.0 * Pi * hertz / rate;
-	double last_in = 0, last_out = 0;
-	for (double& v : wave) {
-		const double out = v - last_in + keep * last_out;
-		last_in = v;
-		last_out = out;
-		v = out;
-	}
-}
-
-// Drives a wave of peak `peak` into a cubic soft clip: the louder its quiet parts grow,
-// the more it fills the 8 bits, without the edges of a hard clip.
-void Drive(std::vector<double>& wave, double gain)
-{
-	double peak = 1e-9;
-	for (double v : wave)
-		peak = std::max(peak, std::fabs(v));
-	for (double& v : wave) {
-		const double x = std::clamp(v / peak * gain, -1.0, 1.0);
-		v = 1.5 * x - 0.5 * x * x * x;
-	}
-}
-
-// Scales to near full scale and converts to 8 bits; pads to an even length with the last
-// value (a sample that plays once ends at 0).
+// Scales to near full scale and converts to 8 bits; pads to an even length.
 std::vector<std::int8_t> ToBytes(const std::vector<double>& wave)
 {
 	double peak = 1e-9;
@@ -90,6 +53,24 @@ std::vector<std::int8_t> ToBytes(const std::vector<double>& wave)
 	return out;
 }
 
+// Soft saturation: raises a sound's level against its peak, as a hardware compressor would.
+double Drive(double v, double amount)
+{
+	return std::tanh(v * amount) / std::tanh(amount);
+}
+
+// A one-shot sample stops on its last byte and the voice holds it: fade the last `fade`
+// samples out so that the voice comes to rest at zero.
+std::vector<double> EndAtZero(std::vector<double> wave, std::size_t fade)
+{
+	fade = std::min(fade, wave.size());
+	for (std::size_t i = 0; i < fade; ++i) {
+		const double left = static_cast<double>(fade - 1 - i) / static_cast<double>(fade);
+		wave[wave.size() - fade + i] *= left * left;
+	}
+	return wave;
+}
+
 Instrument Kick()
 {
 	std::vector<double> w;
@@ -99,14 +80,12 @@ Instrument Kick()
 		const double f = 45.0 + 110.0 * sweep;
 		phase += f / DrumRate;
 		sweep *= 0.9975;
-		amp *= i < 400 ? 1.0 : 0.9996;
+		amp *= i < 200 ? 1.0 : 0.99965;
 		const double click = i < 40 ? (40 - i) / 40.0 * 0.4 : 0.0;
 		const double v = Sine(phase) * amp + click * Sine(phase * 7.0);
 		w.push_back(std::clamp(v * 1.3, -1.0, 1.0));
 	}
-	HighPass(w, 25.0, DrumRate);
-	EndAtZero(w, 800);
-	return {ToBytes(w), 0, 0};
+	return {ToBytes(EndAtZero(w, 256)), 0, 0};
 }
 
 Instrument Snare()
@@ -122,11 +101,9 @@ Instrument Snare()
 		const double raw = noise.Next();
 		const double bright = raw - 0.6 * last; // tilt the noise upward
 		last = raw;
-		w.push_back(Sine(phase) * body * 0.8 + bright * hiss * 0.75);
+		w.push_back(Drive(Sine(phase) * body * 0.8 + bright * hiss * 0.75, 2.0));
 	}
-	Drive(w, 2.0);
-	EndAtZero(w, 600);
-	return {ToBytes(w), 0, 0};
+	return {ToBytes(EndAtZero(w, 256)), 0, 0};
 }
 
 // High-passed noise with an exponential decay of time constant `seconds`.
@@ -146,8 +123,7 @@ Instrument Cymbal(double length, double decaySeconds, std::uint32_t seed)
 		amp *= decay;
 		w.push_back((0.7 * higher + 0.3 * high) * amp);
 	}
-	EndAtZero(w, n / 8);
-	return {ToBytes(w), 0, 0};
+	return {ToBytes(EndAtZero(w, 128)), 0, 0};
 }
 
 // A looped tone: an attack part of `attack` bytes, then a loop of `loop` bytes (even) that
@@ -155,7 +131,7 @@ Instrument Cymbal(double length, double decaySeconds, std::uint32_t seed)
 // seconds since the start; its filters keep state from call to call. A tone without an
 // attack is run through one loop first, so its filters are settled and the loop's last byte
 // runs on into its first without a step. The loop's mean is taken off the whole sample.
-template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, double drive, Voice voice)
+template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, Voice voice)
 {
 	if (attack == 0) {
 		for (std::size_t i = 0; i < loop; ++i)
@@ -164,7 +140,6 @@ template <typename Voice> Instrument Tone(std::size_t attack, std::size_t loop, 
 	std::vector<double> w;
 	for (std::size_t i = 0; i < attack + loop; ++i)
 		w.push_back(voice(i, static_cast<double>(i) / ToneRate));
-	Drive(w, drive);
 	double mean = 0;
 	for (std::size_t i = attack; i < attack + loop; ++i)
 		mean += w[i];
@@ -179,7 +154,7 @@ Instrument Bass()
 	// C-2 sounds C3 (130.81 Hz): 28 cycles in 1790 bytes.
 	const double period = 1790.0 / 28.0;
 	double low = 0, low2 = 0;
-	return Tone(1790 * 2, 1790, 1.4, [&](std::size_t i, double t) {
+	return Tone(1790 * 2, 1790, [&](std::size_t i, double t) {
 		const double ph = static_cast<double>(i) / period;
 		const double saw = 2.0 * (ph - std::floor(ph)) - 1.0;
 		const double square = (ph - std::floor(ph)) < 0.5 ? 0.6 : -0.6;
@@ -187,7 +162,7 @@ Instrument Bass()
 		const double k = 0.12 + 0.45 * env;
 		low += k * (saw * 0.7 + square * 0.5 - low);
 		low2 += k * (low - low2);
-		return low2;
+		return Drive(low2, 12.0);
 	});
 }
 
@@ -197,7 +172,7 @@ Instrument Lead()
 	// phases apart so that their edges never meet.
 	const double loop = 7672.0;
 	double smooth = 0;
-	return Tone(0, 7672, 1.6, [&](std::size_t i, double) {
+	return Tone(0, 7672, [&](std::size_t i, double) {
 		double v = 0;
 		const double cycles[3] = {239.0, 240.0, 241.0};
 		const double widths[3] = {0.30, 0.5, 0.36};
@@ -207,7 +182,7 @@ Instrument Lead()
 			v += (ph - std::floor(ph)) < widths[o] ? 1.0 : -1.0;
 		}
 		smooth += 0.55 * (v - smooth);
-		return smooth;
+		return Drive(smooth / 3.0, 2.0);
 	});
 }
 
@@ -217,7 +192,7 @@ Instrument Pad()
 	// up, softened; their phases apart so that their resets never meet.
 	const double loop = 7672.0;
 	double low = 0;
-	return Tone(0, 7672, 2.4, [&](std::size_t i, double) {
+	return Tone(0, 7672, [&](std::size_t i, double) {
 		double v = 0;
 		const double cycles[4] = {238.0, 240.0, 242.0, 480.0};
 		const double gains[4] = {0.8, 1.0, 0.8, 0.35};
@@ -227,7 +202,7 @@ Instrument Pad()
 			v += gains[o] * (2.0 * (ph - std::floor(ph)) - 1.0);
 		}
 		low += 0.3 * (v - low);
-		return low;
+		return Drive(low, 1.5);
 	});
 }
 
