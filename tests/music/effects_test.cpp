@@ -3,7 +3,7 @@
 // later ticks, all read right after the tick (before the voice update
 // consumes the trigger and the offset).
 
-#include "music/effects.h"
+#include "music/vibrato_sine.h"
 #include "tests/music/player_rig.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@ constexpr int InterruptsPerTick = 20;
 
 void RunRows(PlayerRig& rig, int rows)
 {
-	const std::uint64_t target = rig.player.Position().rowsPlayed + static_cast<std::uint64_t>(rows);
-	while (rig.player.Position().rowsPlayed < target) {
+	const std::uint64_t target = rig.player.position().rowsPlayed + static_cast<std::uint64_t>(rows);
+	while (rig.player.position().rowsPlayed < target) {
 		rig.RunInterrupt();
 	}
 }
@@ -119,8 +119,8 @@ void Check(const EffectCase& c)
 	}
 	if (e.next_order || e.next_row) {
 		RunRows(rig, 1);
-		check(e.next_order, rig.player.Position().orderPosition, "next order position");
-		check(e.next_row, rig.player.Position().row, "next row");
+		check(e.next_order, rig.player.position().orderPosition, "next order position");
+		check(e.next_row, rig.player.position().row, "next row");
 	}
 }
 
@@ -350,10 +350,10 @@ TEST(Effects, TempoTickRates)
 		PlayerRig rig(m, {}, SIZE_MAX, false);
 		rig.Start();
 		RunRows(rig, 1);
-		const std::uint64_t rows = rig.player.Position().rowsPlayed;
+		const std::uint64_t rows = rig.player.position().rowsPlayed;
 		const platform::EmuTime start = rig.pc().Now();
 		rig.pc().AdvanceBy(10 * platform::PicosPerSecond);
-		EXPECT_NEAR(static_cast<double>(rig.player.Position().rowsPlayed - rows) /
+		EXPECT_NEAR(static_cast<double>(rig.player.position().rowsPlayed - rows) /
 		                platform::ToSeconds(rig.pc().Now() - start),
 		            r.ticks_per_second * 1000.15 / 1000, 0.15);
 	}
