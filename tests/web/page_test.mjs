@@ -13,12 +13,11 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { chromium } from 'playwright-core';
-
 import { serveFolder } from '../../web/serve.mjs';
-import { chromiumFlags, chromiumPath, dumpDom } from './browser.mjs';
+import { Browser, dumpDom } from './browser.mjs';
 
 const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function setting(name) {
   const value = process.env[name];
@@ -96,7 +95,7 @@ describe('normal mode', () => {
   let out;
 
   before(async () => {
-    browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumFlags().slice(1) });
+    browser = await Browser.launch();
     out = process.env.QOLM_WEB_OUT ?? mkdtempSync(path.join(tmpdir(), 'qolm-web-shots-'));
     mkdirSync(out, { recursive: true });
   });
@@ -124,47 +123,45 @@ describe('normal mode', () => {
 
   test('the question shows the text screen, and N starts the titles', async () => {
     const question = new Set((await nativeFrameLog('n@5', 2)).map((line) => JSON.parse(line).hash));
-    const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error.message));
+    const page = await browser.newPage({ width: 1000, height: 800 });
     await page.goto(baseUrl);
-    await page.waitForFunction(() => document.getElementById('screen').width === 720);
-    await page.waitForTimeout(500);
+    await page.waitFor(() => document.getElementById('screen').width === 720);
+    await sleep(500);
 
     assert.ok(question.has(await page.evaluate(canvasHash)), 'the canvas is not a frame of the question');
-    const box = await page.locator('#screen').boundingBox();
+    const box = await page.box('#screen');
     assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `the screen is ${box.width}x${box.height}`);
-    assert.equal(await page.title(), 'qolm');
-    await page.screenshot({ path: path.join(out, 'question.png') });
+    assert.equal(await page.evaluate(() => document.title), 'qolm');
+    await page.screenshot(path.join(out, 'question.png'));
 
-    await page.keyboard.press('KeyN');
-    await page.waitForFunction(() => document.getElementById('screen').width === 360, null, { timeout: 10000 });
-    await page.waitForTimeout(3000);
-    await page.screenshot({ path: path.join(out, 'titles.png') });
-    assert.deepEqual(errors, []);
+    await page.press('KeyN');
+    await page.waitFor(() => document.getElementById('screen').width === 360, null, { timeout: 10000 });
+    await sleep(3000);
+    await page.screenshot(path.join(out, 'titles.png'));
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 
   test('the button and Alt+Enter toggle full screen, the picture kept at 4:3', async () => {
-    const page = await browser.newPage({ viewport: { width: 1000, height: 600 } });
+    const page = await browser.newPage({ width: 1000, height: 600 });
     await page.goto(baseUrl);
-    await page.waitForFunction(() => document.getElementById('screen').width === 720);
+    await page.waitFor(() => document.getElementById('screen').width === 720);
     await page.click('#full-screen');
-    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
-    const box = await page.locator('#screen').boundingBox();
+    await page.waitFor(() => document.fullscreenElement?.id === 'stage');
+    const box = await page.box('#screen');
     assert.deepEqual([box.width, box.height], [800, 600]);
-    await page.keyboard.press('Alt+Enter');
-    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.press('Enter', { modifiers: 1 });
+    await page.waitFor(() => document.fullscreenElement === null);
     await page.close();
   });
 
   test('Y starts the sound at the card\'s rate, and the music plays', async () => {
     const page = await browser.newPage();
     await page.goto(baseUrl);
-    await page.waitForFunction(() => document.getElementById('screen').width === 720);
-    await page.keyboard.press('KeyY');
+    await page.waitFor(() => document.getElementById('screen').width === 720);
+    await page.press('KeyY');
     // The music starts at the first title's hold, within a few seconds.
-    await page.waitForFunction(() => Number(document.body.dataset.soundPeak) > 0.01, null, { timeout: 20000 });
+    await page.waitFor(() => Number(document.body.dataset.soundPeak) > 0.01, null, { timeout: 20000 });
     const sound = await page.evaluate(() => ({ ...document.body.dataset }));
     assert.equal(sound.soundRate, '30870'); // 617400 Hz over the player's 20 voices
     assert.ok(Number(sound.soundPlayed) > 0.5, `${sound.soundPlayed} s played`);
@@ -174,10 +171,10 @@ describe('normal mode', () => {
   test('the show keeps to the clock, waits while the page is hidden, and goes on without catching up', async () => {
     const page = await browser.newPage();
     await page.goto(baseUrl);
-    await page.waitForFunction(() => document.getElementById('screen').width === 720);
-    await page.keyboard.press('KeyY');
-    await page.waitForFunction(() => document.body.dataset.soundRate !== undefined);
-    await page.waitForTimeout(1000);
+    await page.waitFor(() => document.getElementById('screen').width === 720);
+    await page.press('KeyY');
+    await page.waitFor(() => document.body.dataset.soundRate !== undefined);
+    await sleep(1000);
     // Seconds of show that pass in `ms` milliseconds of the page's time.
     const showFor = (ms) =>
       page.evaluate(async (wait) => {
@@ -199,11 +196,11 @@ describe('normal mode', () => {
     const shown = await showFor(3000);
     assert.ok(shown > 2.5 && shown < 3.2, `${shown} s of show in 3 s`);
     await setHidden(true);
-    await page.waitForTimeout(300);
+    await sleep(300);
     const whileHidden = await showFor(2000);
     assert.ok(whileHidden < 0.05, `${whileHidden} s of show in 2 s hidden`);
     await setHidden(false);
-    await page.waitForTimeout(300);
+    await sleep(300);
     const after = await showFor(2000);
     assert.ok(after > 1.6 && after < 2.2, `${after} s of show in 2 s after the page came back`);
     await page.close();
