@@ -3,9 +3,9 @@
 // 16 rows of a typed line), and the video encoder's frame at the default size
 // and quality (enlarge, scale to YUV, H.264), for a picture that moves (a
 // band of colour scrolling over a gradient) and for a still one.
-#include "platform/output/frame_hash.h"
-#include "platform/output/sharp_scaler.h"
-#include "platform/output/video_writer.h"
+#include "host/output/frame_hash.h"
+#include "host/output/sharp_scaler.h"
+#include "host/output/video_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // show's runs), with one that only counts, and with the port log writing
 // JSON lines to a string.
 
-#include "platform/output/port_log.h"
+#include "host/output/port_log.h"
 #include "platform/pc.h"
 #include "platform/vga/vga_ports.h"
 

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { chromiumFlags, chromiumPath } from '../tests/web/browser.mjs';
-import { serveFolder } from '../web/serve.mjs';
+import { serveFolder } from '../host/web/serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const seconds = Number(process.argv[2] ?? 60);

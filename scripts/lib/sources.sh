@@ -6,7 +6,7 @@ qolm_sources() {
 		return
 	fi
 	local folders=() folder
-	for folder in bench display driver leaflet music object platform reveal shared tests titles tools web; do
+	for folder in bench display driver host leaflet music object platform reveal shared tests titles tools; do
 		[[ -d $folder ]] && folders+=("$folder")
 	done
 	((${#folders[@]})) || return 0

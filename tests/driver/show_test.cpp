@@ -2,7 +2,7 @@
 
 #include "driver/data_files.h"
 #include "driver/messages.h"
-#include "platform/output/frame_hash.h"
+#include "host/output/frame_hash.h"
 #include "platform/pc.h"
 #include "tests/support/temp_path.h"
 

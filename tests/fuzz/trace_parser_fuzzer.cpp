@@ -1,6 +1,6 @@
 // libFuzzer entry for the replay trace parser: any text either parses or
 // is refused with a TraceError naming its line.
-#include "platform/frontends/replay/trace.h"
+#include "host/replay/trace.h"
 
 #include <cstdint>
 #include <string_view>

@@ -162,6 +162,29 @@ TEST(Gf1Voice, LoopKeepsTheOvershoot)
 	EXPECT_EQ(card.ReadLocation(), (Wave + 1) << 9);
 }
 
+// Voice control 18h loops back and forth: a position past the end or the
+// start is mirrored into the loop and the direction turns.
+TEST(Gf1Voice, BidirectionalLoopTurnsAtBothEnds)
+{
+	platform::Pc pc{test_support::TestPcConfig()};
+	Card card(pc);
+	card.Init();
+	card.Play(0, {.start = Wave, .end = Wave + 10, .current = Wave, .frequency = 0x0C00, .mode = 0x18});
+	struct Step {
+		int frames;
+		std::uint32_t at;
+		bool backward;
+	};
+	// 3 a frame: 12 turns at the end to 8; 8, 5, 2, then -1 turns at the start to 1.
+	for (const Step s :
+	     {Step{4, Wave + 8, true}, Step{2, Wave + 2, true}, Step{1, Wave + 1, false}, Step{2, Wave + 7, false}}) {
+		card.RunFrames(s.frames);
+		EXPECT_EQ(card.ReadLocation(), s.at << 9);
+		card.Select(0);
+		EXPECT_EQ((card.Read8(0x80) & 0x40) != 0, s.backward);
+	}
+}
+
 TEST(Gf1Voice, CurrentLocationReadsBackExactlyWhilePlaying)
 {
 	platform::Pc pc{test_support::TestPcConfig()};

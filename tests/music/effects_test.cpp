@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -65,14 +64,17 @@ struct EffectCase {
 };
 
 // Sample 1: 1,000 bytes at volume 40, finetune 0; 2: empty; 3: like 1 at
-// finetune -1 (row 15). Four orders of patterns 0..3, each breaking at its
-// first row except the first.
+// finetune -1 (row 15); 4: 1,024 bytes; 5: like 1 at finetune +7. Four
+// orders of patterns 0..3, each breaking at its first row except the first.
 FixtureModule EffectFixture(const EffectCase& c)
 {
 	FixtureModule m;
 	FixtureSample minus_one = Plain(500, 40);
 	minus_one.finetune = 15;
-	m.Sample(1, Plain(500, 40)).Sample(2, Plain(0)).Sample(3, minus_one);
+	FixtureSample plus_seven = Plain(500, 40);
+	plus_seven.finetune = 7;
+	m.Sample(1, Plain(500, 40)).Sample(2, Plain(0)).Sample(3, minus_one).Sample(4, Plain(512, 40));
+	m.Sample(5, plus_seven);
 	m.Song(4, 0, {0, 1, 2, 3});
 	for (std::size_t row = 0; row < c.rows.size(); ++row) {
 		for (std::size_t channel = 0; channel < c.rows[row].size(); ++channel) {
@@ -156,12 +158,16 @@ TEST(Effects, CellByCell)
 	     // Phase 5 x 16 + 16 = 96: index 24, sine 180, delta 180 x 8 / 128 = 11.
 	     {.volume = 22, .period = 428, .freq_of = 417, .vibratoPos = 96}},
 	    {"500 slides the volume by nothing", {{{1, 428, 0xC, 20}}, {{0, 0, 0x5, 0x00}}}, 3, {.volume = 20}},
+	    {"5F0 on 60 stops at 63", {{{1, 428, 0xC, 60}}, {{0, 0, 0x5, 0xF0}}}, 1, {.volume = 63}},
+	    {"6F0 on 60 stops at 63", {{{1, 428, 0xC, 60}}, {{0, 0, 0x6, 0xF0}}}, 1, {.volume = 63}},
+	    {"60F on 3 stops at 0", {{{1, 428, 0xC, 3}}, {{0, 0, 0x6, 0x0F}}}, 1, {.volume = 0}},
 
 	    // Pitch slides, clamped to the channel's finetune row.
 	    {"103 slides up 3 a tick", {{Note428}, {{0, 0, 0x1, 0x03}}}, 2, {.period = 422, .freq_of = 422}},
 	    {"1FF stops at the row minimum", {{Note428}, {{0, 0, 0x1, 0xFF}}}, 2, {.period = 113, .freq_of = 113}},
 	    {"2FF stops at the row maximum", {{Note428}, {{0, 0, 0x2, 0xFF}}}, 2, {.period = 856, .freq_of = 856}},
 	    {"2FF on finetune -1 stops at 862", {{{3, 428}}, {{0, 0, 0x2, 0xFF}}}, 4, {.period = 862, .freq_of = 862}},
+	    {"1FF on finetune +7 stops at 108", {{{5, 428}}, {{0, 0, 0x1, 0xFF}}}, 2, {.period = 108, .freq_of = 108}},
 	    {"E13: the period moves, the pitch waits",
 	     {{Note428}, {{0, 0, 0xE, 0x13}}},
 	     3,
@@ -224,6 +230,10 @@ TEST(Effects, CellByCell)
 	     0,
 	     {.startOffset = 999, .trigger = TriggerNote}},
 	    {"902 starts at byte 512", {{{1, 428, 0x9, 0x02}}}, 0, {.startOffset = 512}},
+	    {"904 on 1,024 bytes, exactly at the end, starts at the last byte",
+	     {{{4, 428, 0x9, 0x04}}},
+	     0,
+	     {.startOffset = 1023}},
 
 	    // Retrigger, cut and delay at speed 6.
 	    {"E93: no restart at tick 2", {{{1, 428, 0xE, 0x93}}}, 2, {.trigger = TriggerIdle, .tickInRow = 2}},
@@ -244,6 +254,10 @@ TEST(Effects, CellByCell)
 	     3,
 	     {.period = 428, .freq_of = 428, .vibratoPos = 0, .trigger = TriggerNote}},
 	    {"ED6 at speed 6 never starts it", {{{1, 214}}, {{0, 428, 0xE, 0xD6}}}, 5, {.period = 214}},
+	    {"ED0 starts the note at the row's tick",
+	     {{{1, 214}}, {{0, 428, 0xE, 0xD0}}},
+	     0,
+	     {.period = 428, .freq_of = 428, .trigger = TriggerNote}},
 
 	    // Speed and tempo.
 	    {"F03 at once", {{{0, 0, 0xF, 0x03}}}, 0, {.speed = 3}},
@@ -251,7 +265,7 @@ TEST(Effects, CellByCell)
 	    {"F00 changes nothing",
 	     {{{0, 0, 0xF, 0x03}}, {{0, 0, 0xF, 0x00}}},
 	     0,
-	     {.speed = 3, .tickIncrement = music::TickIncrementFor(50)}},
+	     {.speed = 3, .tickIncrement = 0x0CCCCCCC}},
 	    {"F20: 12 ticks a second", {{{0, 0, 0xF, 0x20}}}, 0, {.tickIncrement = 51539607}},
 	    {"FFF: 102 ticks a second", {{{0, 0, 0xF, 0xFF}}}, 0, {.tickIncrement = 438086664}},
 	    {"F7D after F20: 50 again", {{{0, 0, 0xF, 0x20}}, {{0, 0, 0xF, 0x7D}}}, 0, {.tickIncrement = 0x0CCCCCCC}},
@@ -260,6 +274,7 @@ TEST(Effects, CellByCell)
 	    {"D32 starts the next pattern at row 32", {{{0, 0, 0xD, 0x32}}}, 0, {.next_order = 1, .next_row = 32}},
 	    {"D0A at row 10", {{{0, 0, 0xD, 0x0A}}}, 0, {.next_order = 1, .next_row = 10}},
 	    {"D99 at row 63", {{{0, 0, 0xD, 0x99}}}, 0, {.next_order = 1, .next_row = 63}},
+	    {"D64 at row 63", {{{0, 0, 0xD, 0x64}}}, 0, {.next_order = 1, .next_row = 63}},
 	    {"B02 goes on at order 2", {{Empty, {0, 0, 0xB, 0x02}}}, 0, {.next_order = 2, .next_row = 0}},
 	    {"B02 and D10 in one row", {{{0, 0, 0xD, 0x10}, {0, 0, 0xB, 0x02}}}, 0, {.next_order = 2, .next_row = 10}},
 	    {"the last channel's break wins",
@@ -318,10 +333,10 @@ TEST(Effects, UnsupportedEffectsOnlyResetThePitch)
 
 TEST(Effects, VibratoSineIsHalfASine)
 {
-	for (std::size_t i = 0; i < music::VibratoSine.size(); ++i) {
-		EXPECT_EQ(music::VibratoSine[i], std::lround(255 * std::sin(std::numbers::pi * static_cast<double>(i) / 32)))
-		    << i;
-	}
+	const std::array<std::uint8_t, 32> half_sine = {0,   25,  50,  74,  98,  120, 142, 162, 180, 197, 212,
+	                                                225, 236, 244, 250, 254, 255, 254, 250, 244, 236, 225,
+	                                                212, 197, 180, 162, 142, 120, 98,  74,  50,  25};
+	EXPECT_EQ(music::VibratoSine, half_sine);
 }
 
 // The tempo's tick rate, counted at speed 1 over ten emulated seconds: the

@@ -1,7 +1,6 @@
 // The module loader on fixture modules: layouts, patterns, the samples in
 // the card's memory, failures, and the mends for files outside the model.
 
-#include "music/player_tables.h"
 #include "tests/music/player_rig.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +50,13 @@ std::vector<LoadCase> LoadCases()
 		const char* tag;
 		int channels;
 		int master;
+		std::vector<int> pans; // of voices 0..channels - 1
 	};
-	for (const Tag t :
-	     {Tag{"M.K.", 4, 64}, Tag{"FLT4", 4, 64}, Tag{"6CHN", 6, 48}, Tag{"8CHN", 8, 32}, Tag{"OCTA", 8, 32}}) {
+	const std::vector<int> pans4{6, 9, 9, 6};
+	const std::vector<int> pans6{6, 6, 9, 9, 9, 6};
+	const std::vector<int> pans8{6, 6, 9, 9, 9, 9, 6, 6};
+	for (const Tag& t : {Tag{"M.K.", 4, 64, pans4}, Tag{"FLT4", 4, 64, pans4}, Tag{"6CHN", 6, 48, pans6},
+	                     Tag{"8CHN", 8, 32, pans8}, Tag{"OCTA", 8, 32, pans8}}) {
 		FixtureModule m(t.tag, t.channels);
 		m.Sample(1, Plain(10)).Sample(31, Plain(10));
 		m.Put(0, 0, t.channels - 1, Cell{1, 428, 0xC, 0x20});
@@ -69,10 +72,11 @@ std::vector<LoadCase> LoadCases()
 			                 EXPECT_EQ(cell[2], 0x1C);
 			                 EXPECT_EQ(cell[3], 0x20);
 			                 ExpectSampleOnCard(rig, 31, 20);
-			                 const int row = t.channels == 8 ? 2 : t.channels == 6 ? 1 : 0;
+			                 std::vector<int> pans;
 			                 for (int v = 0; v < t.channels; ++v) {
-				                 EXPECT_EQ(rig.pc().gf1().voice(v).pan, music::PanTable[row][v]) << v;
+				                 pans.push_back(rig.pc().gf1().voice(v).pan);
 			                 }
+			                 EXPECT_EQ(pans, t.pans);
 		                 }});
 	}
 	{
@@ -285,8 +289,9 @@ TEST(ModuleLoader, FailedAllocationGivesCode3WithThePansWritten)
 		EXPECT_EQ(rig.player.patternSegment() != 0, c.patterns_allocated);
 		EXPECT_EQ(rig.player.sample(1).length, 0);
 		EXPECT_EQ(rig.player.dramNext(), 0u);
+		const int pans[] = {6, 6, 9, 9, 9, 6};
 		for (int v = 0; v < 6; ++v) {
-			EXPECT_EQ(rig.pc().gf1().voice(v).pan, music::PanTable[1][v]) << v;
+			EXPECT_EQ(rig.pc().gf1().voice(v).pan, pans[v]) << v;
 		}
 		rig.player.FreeModule();
 		EXPECT_EQ(rig.player.patternSegment(), 0);

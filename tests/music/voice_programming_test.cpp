@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace music_test {
 namespace {
 
@@ -56,7 +58,7 @@ protected:
 		FixtureModule m;
 		FixtureSample looped = Plain(2000, 40);
 		looped.loop_length = 1000;
-		m.Sample(1, Plain(2000, 40)).Sample(2, looped);
+		m.Sample(1, Plain(2000, 40)).Sample(2, looped).Sample(3, Plain(50, 40));
 		m.Put(0, 0, 0, Cell{1, 428});
 		m.Put(0, 0, 1, Cell{2, 0}); // a sample alone on a voice that had none
 		m.Put(0, 2, 0, Cell{0, 0, 0xC, 41});
@@ -67,6 +69,7 @@ protected:
 		m.Put(0, 7, 0, Cell{1, 428});
 		m.Put(0, 8, 0, Cell{2, 0});
 		m.Put(0, 9, 0, Cell{0, 0, 0x9, 0x02});
+		m.Put(0, 10, 0, Cell{3, 0}); // 100 bytes under a voice over 1,000 bytes into sample 2
 		return m;
 	}
 
@@ -184,6 +187,51 @@ TEST_F(VoiceProgramming, AnOffsetWithoutANoteMovesThePlayingVoice)
 	EXPECT_EQ(WrittenAddress(w.update, 0, CurrentHigh), rig_.player.sample(2).dramStart + 512);
 	EXPECT_TRUE(WritesTo(w.update, 0, VoiceControl).empty());
 	EXPECT_TRUE(rig_.pc().gf1().voice(0).WaveRunning());
+}
+
+TEST_F(VoiceProgramming, ASwapIntoAShorterSampleStopsAtItsLastByte)
+{
+	for (int row = 0; row < 10; ++row) {
+		Row();
+	}
+	const TickWrites w = Row(); // row 10: sample 3 alone
+	const std::uint32_t sample3 = rig_.player.sample(3).dramStart;
+	EXPECT_EQ(WrittenAddress(w.update, 0, CurrentHigh), sample3 + 99);
+	EXPECT_EQ(WrittenAddress(w.update, 0, EndHigh), sample3 + 100);
+	EXPECT_EQ(WritesTo(w.update, 0, VoiceControl), (std::vector<std::uint16_t>{0}));
+}
+
+// A channel's card volume is its volume scaled by the module's master
+// volume (64, 48 or 32 by channel count) to the nearest table entry, halves
+// up; a steady volume is written whole at an effect tick.
+TEST(VoiceVolume, MasterVolumeRoundsToTheNearestEntry)
+{
+	struct Case {
+		const char* tag;
+		int channels;
+		int volume;
+		std::uint16_t card;
+	};
+	const Case cases[] = {
+	    {"M.K.", 4, 63, 0xDF80}, // entry 63
+	    {"6CHN", 6, 63, 0xD890}, // 47.75: entry 47
+	    {"6CHN", 6, 1, 0x98D0},  // 0.75 + 0.5: entry 1
+	    {"8CHN", 8, 63, 0xD1A0}, // 31.5: entry 32
+	    {"8CHN", 8, 41, 0xC8E0}, // 20.5: entry 21
+	    {"8CHN", 8, 40, 0xC7E0}, // entry 20
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.tag) + " volume " + std::to_string(c.volume));
+		FixtureModule m(c.tag, c.channels);
+		m.Sample(1, Plain(100, 64)).Put(0, 0, 0, Cell{1, 428, 0xC, c.volume});
+		PlayerRig rig(m);
+		rig.Start();
+		while (rig.player.Position().rowsPlayed == 0) {
+			rig.RunInterrupt();
+		}
+		rig.RunInterrupts(20 + 4); // the first effect tick, then up to its voice update
+		EXPECT_EQ(WritesTo(rig.NextInterruptWrites(), 0, CurrentVolume), (std::vector<std::uint16_t>{c.card}));
+	}
 }
 
 } // namespace

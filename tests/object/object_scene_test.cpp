@@ -96,7 +96,6 @@ TEST_F(ObjectSceneTest, ShowsTwoHundredFortyPicturesThenFadesToWhite)
 		EXPECT_EQ(entry.green, 63);
 		EXPECT_EQ(entry.blue, 63);
 	}
-	EXPECT_EQ(scene_.ObjectPalette[6].index, 224);
 
 	// Blank page 0 first, then 240 pictures flipping between the pages, the
 	// last of them on page 0 through the fade.

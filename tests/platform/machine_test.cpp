@@ -66,6 +66,27 @@ TEST(Machine, WithoutEndOfInterruptTheTimerStaysInService)
 	EXPECT_TRUE(pc.pic().InService(0));
 }
 
+// A non-specific end of interrupt ends only the line of highest priority in
+// service: a timer interrupt that came in over the keyboard's leaves the
+// keyboard line in service until its own end.
+TEST(Machine, EndOfInterruptEndsOnlyTheHighestLineInService)
+{
+	Pc pc{test_support::TestPcConfig()};
+	Pic& pic = pc.pic();
+	pic.Raise(1);
+	pic.Acknowledge(1);
+	pic.Raise(0);
+	pic.Acknowledge(0);
+	pc.Out8(0x20, 0x20);
+	EXPECT_FALSE(pic.InService(0));
+	EXPECT_TRUE(pic.InService(1));
+	pic.Raise(1);
+	EXPECT_EQ(pic.Deliverable(), -1);
+	pc.Out8(0x20, 0x20);
+	EXPECT_FALSE(pic.InService(1));
+	EXPECT_EQ(pic.Deliverable(), 1);
+}
+
 TEST(Machine, BiosWaitRunsWithInterruptsAndCostsItsDuration)
 {
 	Pc pc{test_support::TestPcConfig()};
@@ -148,6 +169,31 @@ TEST(Keyboard, KeysReachTheBiosBufferAsScanAndCharacter)
 			EXPECT_EQ(pc.BiosReadKey(), *c.word);
 			EXPECT_FALSE(pc.BiosKeyWaiting());
 		}
+	}
+}
+
+// Int 16h function 00h waits with interrupts enabled (the timer goes on)
+// and gives back the caller's interrupt flag; function 11h leaves it set.
+TEST(Keyboard, KeyReadGivesBackTheCallersInterruptFlag)
+{
+	for (const bool caller_flag : {false, true}) {
+		SCOPED_TRACE(caller_flag);
+		Pc pc{test_support::TestPcConfig()};
+		InterruptCounter counter{&pc};
+		pc.SetVector(8, InterruptVector{&InterruptCounter::Handle, &counter});
+		ProgramTimer(pc, 1193);
+		pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *KeyStrokeForName("a"));
+		if (caller_flag) {
+			pc.EnableInterrupts();
+		} else {
+			pc.DisableInterrupts();
+		}
+		EXPECT_EQ(pc.BiosReadKey(), 0x1E61);
+		EXPECT_EQ(counter.calls, 1000);
+		EXPECT_EQ(pc.InterruptsEnabled(), caller_flag);
+		pc.DisableInterrupts();
+		EXPECT_FALSE(pc.BiosKeyWaiting());
+		EXPECT_TRUE(pc.InterruptsEnabled());
 	}
 }
 

@@ -1,4 +1,4 @@
-#include "platform/output/port_log.h"
+#include "host/output/port_log.h"
 #include "tests/support/port_recorder.h"
 
 #include <gtest/gtest.h>

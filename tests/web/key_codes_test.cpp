@@ -1,5 +1,5 @@
-#include "platform/frontends/sdl/key_codes.h"
-#include "web/key_codes.h"
+#include "host/web/key_codes.h"
+#include "host/window/key_codes.h"
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { serveFolder } from '../../web/serve.mjs';
+import { serveFolder } from '../../host/web/serve.mjs';
 import { Browser, dumpDom } from './browser.mjs';
 
 const run = promisify(execFile);

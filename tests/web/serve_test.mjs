@@ -1,4 +1,4 @@
-// The page server (web/serve.mjs) as a process of its own, as scripts/web
+// The page server (host/web/serve.mjs) as a process of its own, as scripts/web
 // runs it, against requests a browser, a download tool or an attacker
 // sends: what it answers, and that it stays up with no descriptor left
 // open. Run as root, the server runs as nobody, so that a file without
@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, gzipSync } from 'node:zlib';
 
-const serveScript = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../web/serve.mjs');
+const serveScript = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../host/web/serve.mjs');
 const kNobody = 65534;
 
 const big = Buffer.alloc(8 * 1024 * 1024, 'qolm ');

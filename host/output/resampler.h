@@ -1,0 +1,63 @@
+#pragma once
+
+#include "host/output/serial_worker.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct soxr;
+
+namespace platform {
+
+// Converts interleaved stereo 16-bit audio from a source rate, which may
+// change between calls, to a fixed output rate with libsoxr. A change of
+// source rate takes effect at once, without a gap in the stream: what the
+// filter holds at the old rate is drained first. Each channel has a
+// resampler of its own (the same output as one for both); in a large block
+// the right one runs on a worker thread while the left one runs on the
+// caller's.
+class StereoResampler {
+public:
+	// Good: 20-bit quality for files; Fast: 16-bit quality with a short
+	// delay for the audio device.
+	enum class Quality { Fast, Good };
+
+	StereoResampler(double output_rate, Quality quality);
+	~StereoResampler();
+	StereoResampler(const StereoResampler&) = delete;
+	StereoResampler& operator=(const StereoResampler&) = delete;
+
+	double output_rate() const { return output_rate_; }
+
+	// Appends the output for `frames` input frames to `out`.
+	void Process(const std::int16_t* stereo, std::size_t frames, double input_rate, std::vector<std::int16_t>& out);
+	// Ends the input: appends what the filter still holds, so that the whole
+	// output is as long as the whole input.
+	void Flush(std::vector<std::int16_t>& out);
+
+private:
+	// One side: its resampler, and its input and output of the current call.
+	struct Channel {
+		soxr* state = nullptr;
+		std::vector<std::int16_t> input;
+		std::vector<std::int16_t> output;
+	};
+
+	void Start(double input_rate);
+	// Resamples each channel of the input, or with no input what the filters
+	// hold, and appends the result to `out`.
+	void Run(const std::int16_t* stereo, std::size_t frames, std::vector<std::int16_t>& out);
+	void Drain(std::vector<std::int16_t>& out);
+
+	double output_rate_;
+	Quality quality_;
+	double input_rate_ = 0;
+	std::array<Channel, 2> channels_;
+	double expected_frames_ = 0; // output frames the input so far stands for
+	std::size_t produced_frames_ = 0;
+	SerialWorker right_worker_; // last: ends first, while the channels still exist
+};
+
+} // namespace platform

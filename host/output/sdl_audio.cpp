@@ -1,0 +1,67 @@
+#include "host/output/sdl_audio.h"
+
+#include <cstdio>
+
+namespace platform {
+
+SdlAudioOut::SdlAudioOut(const char* program) : program_(program)
+{
+	if ((SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)) {
+		std::fprintf(stderr, "%s: no audio (%s); running silent\n", program_, SDL_GetError());
+		return;
+	}
+	SDL_AudioSpec want{};
+	want.freq = 48000;
+	want.format = AUDIO_S16SYS;
+	want.channels = 2;
+	want.samples = 512;
+	want.callback = nullptr; // queue mode: SDL's own callback drains the queue
+	SDL_AudioSpec have{};
+	device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+	if (device_ == 0) {
+		std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_, SDL_GetError());
+		return;
+	}
+	device_rate_ = have.freq;
+	resampler_ = std::make_unique<StereoResampler>(device_rate_, StereoResampler::Quality::Fast);
+}
+
+SdlAudioOut::~SdlAudioOut()
+{
+	if (device_ != 0) {
+		SDL_CloseAudioDevice(device_);
+	}
+}
+
+void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz)
+{
+	if (device_ == 0) {
+		return;
+	}
+	if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+		// The device went away (unplugged, its server ended): the program
+		// goes on without sound.
+		std::fprintf(stderr, "%s: the audio device was lost; running silent\n", program_);
+		SDL_CloseAudioDevice(device_);
+		device_ = 0;
+		return;
+	}
+	converted_.clear();
+	resampler_->Process(stereo, frames, rate_hz, converted_);
+	if (converted_.empty()) {
+		return;
+	}
+	const double bytes_per_second = device_rate_ * 4.0;
+	const Uint32 queued = SDL_GetQueuedAudioSize(device_);
+	const auto bytes = static_cast<Uint32>(converted_.size() * sizeof(std::int16_t));
+	if (queued + bytes > MaxQueueSeconds * bytes_per_second) {
+		return; // ahead of the device: drop rather than add latency
+	}
+	SDL_QueueAudio(device_, converted_.data(), bytes);
+	if (!playing_ && queued + bytes >= StartQueueSeconds * bytes_per_second) {
+		SDL_PauseAudioDevice(device_, 0);
+		playing_ = true;
+	}
+}
+
+} // namespace platform

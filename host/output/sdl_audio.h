@@ -1,0 +1,44 @@
+#pragma once
+
+#include "host/output/resampler.h"
+#include "platform/core/sinks.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// The card's output on the host's audio device, resampled to the device's
+// rate and handed to SDL's queue, which the device drains. The queue is kept
+// short: playback starts once StartQueue is queued, and output that would
+// push it beyond MaxQueue is dropped (after a host stall the clock
+// re-synchronises, so no backlog builds up). Without an audio device, or
+// once the device is lost, the output is dropped after one warning on
+// standard error that names the program.
+class SdlAudioOut : public AudioSink {
+public:
+	static constexpr double StartQueueSeconds = 0.040;
+	static constexpr double MaxQueueSeconds = 0.120;
+
+	// SDL's audio subsystem must be initialised (or initialisable).
+	explicit SdlAudioOut(const char* program);
+	~SdlAudioOut() override;
+	SdlAudioOut(const SdlAudioOut&) = delete;
+	SdlAudioOut& operator=(const SdlAudioOut&) = delete;
+
+	bool open() const { return device_ != 0; }
+	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
+
+private:
+	const char* program_;
+	SDL_AudioDeviceID device_ = 0;
+	int device_rate_ = 0;
+	bool playing_ = false;
+	std::unique_ptr<StereoResampler> resampler_;
+	std::vector<std::int16_t> converted_;
+};
+
+} // namespace platform

@@ -1,0 +1,150 @@
+#include "host/output/wav_writer.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+void Put16(char*& p, std::uint16_t v)
+{
+	*p++ = static_cast<char>(v);
+	*p++ = static_cast<char>(v >> 8);
+}
+
+void Put32(char*& p, std::uint32_t v)
+{
+	Put16(p, static_cast<std::uint16_t>(v));
+	Put16(p, static_cast<std::uint16_t>(v >> 16));
+}
+
+constexpr std::uint32_t HeaderBytes = 44;
+// The RIFF sizes are 32-bit; beyond this the data is no longer counted.
+constexpr std::uint64_t MaxDataBytes = std::numeric_limits<std::uint32_t>::max() - HeaderBytes;
+
+} // namespace
+
+WavWriter::WavWriter(const std::filesystem::path& path)
+    : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(Rate, StereoResampler::Quality::Good),
+      writing_(WaitingBlocks), resampling_(WaitingBlocks)
+{
+	if (!file_) {
+		throw std::runtime_error("cannot create " + path.string());
+	}
+	WriteHeader(0);
+}
+
+WavWriter::~WavWriter()
+{
+	try {
+		Finish();
+	} catch (const std::exception&) {
+		// Reported by an explicit Finish(); a destructor cannot.
+	}
+}
+
+void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz)
+{
+	if (finished_) {
+		return;
+	}
+	// The card's small blocks are gathered: the resampler works far faster
+	// on large ones, and a file can wait.
+	if (rate_hz != input_rate_) {
+		ResampleInput();
+		input_rate_ = rate_hz;
+	}
+	input_.insert(input_.end(), stereo, stereo + frames * 2);
+	if (input_.size() >= InputBlockFrames * 2) {
+		ResampleInput();
+	}
+}
+
+void WavWriter::ResampleInput()
+{
+	if (!input_.empty()) {
+		resampling_.Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
+		input_.clear();
+		input_.reserve(InputBlockFrames * 2);
+	}
+}
+
+void WavWriter::Resample(const std::vector<std::int16_t>& block, double rate)
+{
+	std::vector<std::int16_t> out;
+	resampler_.Process(block.data(), block.size() / 2, rate, out);
+	PostWrite(std::move(out));
+}
+
+void WavWriter::EndResampling()
+{
+	std::vector<std::int16_t> out;
+	resampler_.Flush(out);
+	PostWrite(std::move(out));
+}
+
+void WavWriter::PostWrite(std::vector<std::int16_t> samples)
+{
+	if (!samples.empty()) {
+		writing_.Post([this, samples = std::move(samples)] { WriteSamples(samples); });
+	}
+}
+
+void WavWriter::Finish()
+{
+	if (finished_) {
+		return;
+	}
+	finished_ = true;
+	ResampleInput();
+	resampling_.Post([this] { EndResampling(); });
+	resampling_.Drain();
+	writing_.Drain();
+	file_.seekp(0);
+	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
+	file_.close();
+	if (file_.fail()) {
+		throw std::runtime_error("cannot write " + path_.string());
+	}
+}
+
+void WavWriter::WriteSamples(const std::vector<std::int16_t>& samples)
+{
+	// Little-endian 16-bit samples.
+	std::vector<char> bytes(samples.size() * 2);
+	char* p = bytes.data();
+	for (const std::int16_t s : samples) {
+		Put16(p, static_cast<std::uint16_t>(s));
+	}
+	file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	data_bytes_ += bytes.size();
+}
+
+void WavWriter::WriteHeader(std::uint32_t data_bytes)
+{
+	constexpr std::uint16_t Channels = 2;
+	constexpr std::uint16_t Bits = 16;
+	char header[HeaderBytes];
+	char* p = header;
+	auto tag = [&p](const char* four) {
+		for (int i = 0; i < 4; ++i) {
+			*p++ = four[i];
+		}
+	};
+	tag("RIFF");
+	Put32(p, 36 + data_bytes);
+	tag("WAVE");
+	tag("fmt ");
+	Put32(p, 16);
+	Put16(p, 1); // PCM
+	Put16(p, Channels);
+	Put32(p, Rate);
+	Put32(p, Rate * Channels * Bits / 8);
+	Put16(p, Channels * Bits / 8);
+	Put16(p, Bits);
+	tag("data");
+	Put32(p, data_bytes);
+	file_.write(header, sizeof header);
+}
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "host/output/resampler.h"
+#include "host/output/serial_worker.h"
+#include "platform/core/sinks.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace platform {
+
+// Writes the card's output as a 16-bit stereo PCM WAV file at 48,000 Hz,
+// resampled from the card's rate (which may change mid-stream). The input is
+// gathered in blocks, which one worker thread resamples and another writes
+// while the emulation goes on; Finish() (or the destructor) waits for them,
+// ends the resampler and fills in the header's sizes.
+class WavWriter : public AudioSink {
+public:
+	static constexpr int Rate = 48000;
+
+	// Throws std::runtime_error when the file cannot be created.
+	explicit WavWriter(const std::filesystem::path& path);
+	~WavWriter() override;
+
+	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
+	// Throws std::runtime_error when the file could not be written.
+	void Finish();
+
+	// After Finish().
+	std::uint64_t frames_written() const { return data_bytes_ / 4; }
+
+private:
+	static constexpr std::size_t InputBlockFrames = 16384;
+	// Blocks waiting for each worker: 256 KiB of input at most.
+	static constexpr std::size_t WaitingBlocks = 4;
+
+	void ResampleInput();
+	// On the resampling worker.
+	void Resample(const std::vector<std::int16_t>& block, double rate);
+	void EndResampling();
+	void PostWrite(std::vector<std::int16_t> samples);
+	// On the writing worker.
+	void WriteSamples(const std::vector<std::int16_t>& samples);
+	void WriteHeader(std::uint32_t data_bytes);
+
+	std::filesystem::path path_;
+	std::ofstream file_;
+	StereoResampler resampler_;
+	std::vector<std::int16_t> input_; // at the card's rate, not yet resampled
+	double input_rate_ = 0;
+	std::uint64_t data_bytes_ = 0;
+	bool finished_ = false;
+	// Last, and in this order: each ends while what its jobs use still exists.
+	SerialWorker writing_;
+	SerialWorker resampling_;
+};
+
+} // namespace platform

@@ -1,0 +1,151 @@
+// The web page's program: the show on the emulated PC, drawn on the page's
+// canvas and played through Web Audio in real time; or, with --record, run
+// in emulated time as fast as the browser computes it, with scripted keys,
+// its frame log written into the page (the page's ?record&keys=..&until=..).
+
+#include "driver/show.h"
+#include "host/kit/key_list.h"
+#include "host/kit/recorded_run.h"
+#include "host/output/frame_log.h"
+#include "host/output/terminal_copy.h"
+#include "host/web/canvas_frames.h"
+#include "host/web/page_audio.h"
+#include "host/web/page_bridge.h"
+#include "host/web/page_pacer.h"
+#include "platform/pc.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::EmuTime;
+
+// Where the page's file package puts the data files.
+constexpr const char* DataFolder = "/data";
+constexpr int ExitError = 1;
+
+struct Options {
+	bool record = false;
+	std::vector<frontends::ScriptedKey> keys;
+	std::optional<EmuTime> until;
+};
+
+Options ParseOptions(int argc, char** argv)
+{
+	Options options;
+	std::string keys = "y@0";
+	for (int i = 1; i < argc; ++i) {
+		const std::string arg = argv[i];
+		if (arg == "--record") {
+			options.record = true;
+		} else if ((arg == "--keys" || arg == "--until") && i + 1 < argc) {
+			const std::string value = argv[++i];
+			if (arg == "--keys") {
+				keys = value;
+			} else {
+				options.until = platform::FromSeconds(frontends::ParseSeconds(value, "until"));
+			}
+		} else {
+			throw std::invalid_argument("unknown page setting " + arg);
+		}
+	}
+	options.keys = frontends::ParseKeyList(keys);
+	return options;
+}
+
+platform::PcConfig PageConfig()
+{
+	platform::PcConfig config;
+	config.current_directory = DataFolder;
+	return config;
+}
+
+// The frame log, one JSON line a frame, as qolm-record --frame-log writes it.
+class FrameLogText : public platform::FrameSink {
+public:
+	void OnFrame(const platform::Frame& frame) override { text += platform::FrameLogLine(frame) + '\n'; }
+	std::string text;
+};
+
+// Stops the run at the --until instant.
+class StopAt : public platform::TimedDevice {
+public:
+	explicit StopAt(EmuTime at) : at_(at) {}
+	EmuTime NextEventTime() const override { return at_; }
+	void RunEvent(EmuTime) override
+	{
+		at_ = Never;
+		reached = true;
+		throw platform::MachineStop("the time limit of until is reached");
+	}
+	bool reached = false;
+
+private:
+	EmuTime at_;
+};
+
+int Record(const Options& options)
+{
+	platform::Pc pc(PageConfig());
+	platform::TerminalCopy terminal(pc);
+	FrameLogText log;
+	pc.vga().SetFrameSink(&log);
+	std::optional<StopAt> stop;
+	if (options.until) {
+		stop.emplace(*options.until);
+		pc.clock().Attach(&*stop);
+	}
+	const frontends::RecordedRun run = frontends::RunRecorded(pc, options.keys);
+	int code = run.code;
+	if (run.stopped && (!stop || !stop->reached)) {
+		std::fprintf(stderr, "qolm: stopped: %s\n", run.stopped->c_str());
+		code = frontends::ExitStopped;
+	}
+	qolm_record_done(log.text.c_str(), code);
+	return code;
+}
+
+[[noreturn]] void Play()
+{
+	platform::Pc pc(PageConfig());
+	platform::TerminalCopy terminal(pc);
+	web::CanvasFrames frames;
+	web::PageAudio audio;
+	web::PagePacer pacer(pc.keyboard(), audio);
+	pc.vga().SetFrameSink(&frames);
+	pc.gf1().SetAudioSink(&audio);
+	pc.keyboard().SetLive(true);
+	pc.clock().Attach(&pacer);
+	try {
+		auto show = std::make_unique<driver::Show>(pc);
+		show->Run();
+	} catch (const platform::ProgramExit&) {
+		// The PC goes on showing what the program left on the screen, the
+		// goodbye message under a blinking cursor, as at the DOS prompt.
+		for (;;) {
+			pc.AdvanceBy(platform::PicosPerSecond);
+		}
+	}
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	try {
+		const Options options = ParseOptions(argc, argv);
+		if (!options.record) {
+			Play();
+		}
+		return Record(options);
+	} catch (const std::exception& error) {
+		std::fprintf(stderr, "qolm: %s\n", error.what());
+		qolm_record_done("", ExitError);
+		return ExitError;
+	}
+}
