@@ -6,16 +6,14 @@
 
 namespace web {
 
-// A timed device on the PC's clock that runs every few milliseconds of
-// emulated time: it takes the page's key events to the emulated keyboard,
-// hands the gathered sound to the page, and holds emulated time to the
-// page's pacing clock by sleeping (the browser runs meanwhile) while the
-// machine is ahead. While the page is hidden the show waits; when the
-// pacing clock changes, stood still or fell far behind, the pace starts
-// again from that instant instead of racing to catch up.
+// A timed device on the PC's clock that runs once a display frame of
+// emulated time (waking the browser's thread less often costs less): it takes the page's key events to the emulated
+// keyboard, hands the gathered sound to the page, and holds emulated time to the page's pacing clock by sleeping (the
+// browser runs meanwhile) while the machine is ahead. While the page is hidden the show waits; when the pacing clock
+// changes, stood still or fell far behind, the pace starts again from that instant instead of racing to catch up.
 class PagePacer : public platform::TimedDevice {
 public:
-	static constexpr platform::EmuTime Period = 4 * platform::PicosPerMilli;
+	static constexpr platform::EmuTime Period = 16 * platform::PicosPerMilli;
 	static constexpr double MaxLagSeconds = 0.1;
 
 	PagePacer(platform::Keyboard& keyboard, PageAudio& audio) : keyboard_(keyboard), audio_(audio) {}

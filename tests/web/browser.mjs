@@ -294,9 +294,11 @@ export class Page {
     }
   }
 
+  // A finger's touch and lift, which the page sees as a tap (and a click).
   async tap(selector) {
     const { x, y } = await this.centre(selector);
-    await this.send('Input.synthesizeTapGesture', { x, y });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
   async screenshot(file) {
