@@ -1,11 +1,11 @@
 // The module loader: song structure into main memory, samples into the
 // card's DRAM.
 
+#include "music/module_header.h"
 #include "music/player.h"
 #include "music/player_tables.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace music {
 namespace {
@@ -16,22 +16,6 @@ constexpr std::uint16_t StagingParagraphs = 4096; // 65,536 bytes
 // byte behind it still inside a 16-bit offset.
 constexpr std::uint32_t LongestSample = 65534;
 constexpr std::uint16_t MaxReadCount = 65535;
-constexpr std::size_t SampleRecordBytes = 30;
-
-struct Layout {
-	std::size_t records;     // header offset of sample record 1
-	int samples;             // 31 or 15
-	std::size_t songLength;  // header offset of the song length; restart and orders follow
-	std::uint16_t headBytes; // where the patterns start
-};
-constexpr Layout Layout31{20, 31, 950, 1084};
-constexpr Layout Layout15{20, 15, 470, 600};
-constexpr std::size_t TagOffset = 1080;
-
-std::uint16_t BigEndian16(const std::uint8_t* bytes)
-{
-	return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
-}
 
 } // namespace
 
@@ -52,16 +36,11 @@ bool Player::ParseModule()
 	ChannelCount = 4;
 	DosRead(Layout31.headBytes, ModuleHeader.data());
 
-	Layout layout = Layout15;
-	for (const Signature& signature : SignatureTable) {
-		if (std::memcmp(&ModuleHeader[TagOffset], signature.tag, sizeof signature.tag) == 0) {
-			ChannelCount = signature.channelCount;
-			MasterVolume = signature.masterVolume;
-			layout = Layout31;
-			break;
-		}
-	}
-	if (layout.samples == Layout31.samples) {
+	ModuleLayout layout = Layout15;
+	if (const Signature* signature = MatchSignature(&ModuleHeader[TagOffset])) {
+		ChannelCount = signature->channelCount;
+		MasterVolume = signature->masterVolume;
+		layout = Layout31;
 		Has31Samples = 1;
 	} else {
 		DosRewind();

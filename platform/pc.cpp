@@ -16,25 +16,22 @@ constexpr std::uint8_t FirstIrqVector = 0x08;
 } // namespace
 
 Pc::Pc(PcConfig config)
-    : config_(std::move(config)), pit_(pic_), files_(config_.current_directory),
+    : config_(std::move(config)), pit_(pic_), vga_(clock_), gf1_(clock_), video_bios_(*this, vga_),
+      keyboard_bios_(*this, clock_, keyboard_), timer_bios_(*this, clock_), files_(config_.current_directory),
       memory_(FirstFreeSegment, config_.memory_top_segment), ram_(0xA0000, 0)
 {
-	vga_ = std::make_unique<Vga>(clock_);
-	gf1_ = std::make_unique<Gf1>(clock_);
-	video_bios_ = std::make_unique<VideoBios>(*this);
-
 	pic_.ClaimPorts(bus_);
 	pit_.ClaimPorts(bus_);
 	keyboard_.ClaimPorts(bus_);
-	vga_->ClaimPorts(bus_);
-	gf1_->ClaimPorts(bus_);
+	vga_.ClaimPorts(bus_);
+	gf1_.ClaimPorts(bus_);
 
 	// Ties at one instant run in this order: the timer first, then the
 	// keyboard, the display and the sound card.
 	clock_.Attach(&pit_);
 	clock_.Attach(&keyboard_);
-	clock_.Attach(vga_.get());
-	clock_.Attach(gf1_.get());
+	clock_.Attach(&vga_);
+	clock_.Attach(&gf1_);
 	clock_.SetListener(this);
 
 	pit_.SetTimeSource(&clock_.now_ref());
@@ -43,8 +40,8 @@ Pc::Pc(PcConfig config)
 			observer_->OnTimerDivisor(clock_.Now(), divisor);
 		}
 	});
-	vectors_[TimerVector] = InterruptVector{&Pc::BiosTimerHandler, this};
-	video_bios_->SetMode(0x03);
+	vectors_[TimerVector] = timer_bios_.Vector();
+	video_bios_.SetMode(0x03);
 }
 
 Pc::~Pc() = default;
@@ -146,7 +143,7 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 		// The next reads fall whole bus cycles after this one: go on to the
 		// last of them before the bit can change or another event is due.
 		const EmuTime last_read = clock_.Now();
-		const EmuTime edge = vga_->NextRetraceEdge();
+		const EmuTime edge = vga_.NextRetraceEdge();
 		if (edge == TimedDevice::Never) {
 			char message[128];
 			std::snprintf(message, sizeof message,
@@ -166,7 +163,7 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 
 void Pc::VideoStore8(std::uint16_t offset, std::uint8_t value)
 {
-	vga_->WriteMemory(0xA0000u + offset, value);
+	vga_.WriteMemory(0xA0000u + offset, value);
 }
 
 void Pc::VideoStore16(std::uint16_t offset, std::uint16_t value)
@@ -183,7 +180,7 @@ void Pc::VideoStore32(std::uint16_t offset, std::uint32_t value)
 
 std::uint8_t Pc::VideoLoad8(std::uint16_t offset)
 {
-	return vga_->ReadMemory(0xA0000u + offset);
+	return vga_.ReadMemory(0xA0000u + offset);
 }
 
 void Pc::EnableInterrupts()
@@ -221,16 +218,9 @@ void Pc::DeliverInterrupts()
 	}
 }
 
-void Pc::BiosTimerHandler(void* context)
-{
-	auto* pc = static_cast<Pc*>(context);
-	++pc->bios_ticks_;
-	pc->Out8(pic::CommandPort, pic::EndOfInterrupt);
-}
-
 void Pc::BiosSetMode(std::uint8_t mode)
 {
-	video_bios_->SetMode(mode);
+	video_bios_.SetMode(mode);
 	if (observer_) {
 		observer_->OnModeSet(clock_.Now(), mode);
 	}
@@ -238,36 +228,25 @@ void Pc::BiosSetMode(std::uint8_t mode)
 
 void Pc::BiosLoadDac(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb)
 {
-	video_bios_->LoadDacBlock(first, count, rgb);
+	video_bios_.LoadDacBlock(first, count, rgb);
 }
 
 void Pc::BiosWait(std::uint32_t microseconds)
 {
-	EnableInterrupts();
-	clock_.AdvanceBy(static_cast<EmuTime>(microseconds) * PicosPerMicro);
+	timer_bios_.Wait(microseconds);
 }
 
 bool Pc::BiosKeyWaiting()
 {
-	EnableInterrupts();
-	return keyboard_.BufferHasKey();
+	return keyboard_bios_.KeyWaiting();
 }
 
 std::uint16_t Pc::BiosReadKey()
 {
-	const bool caller_flag = interrupt_flag_;
-	EnableInterrupts();
-	while (!keyboard_.BufferHasKey()) {
-		if (!keyboard_.MoreInputPossible()) {
-			throw MachineStop("the program waits for a key, and no more keys will come");
-		}
-		clock_.AdvanceTo(clock_.NextEventTime());
-	}
-	const std::uint16_t word = keyboard_.PopBuffer();
+	const std::uint16_t word = keyboard_bios_.ReadKey();
 	if (observer_) {
 		observer_->OnKeyRead(clock_.Now(), static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
 	}
-	interrupt_flag_ = caller_flag;
 	return word;
 }
 
@@ -277,10 +256,10 @@ void Pc::DosPrint(const char* text)
 	const std::string printed(text, end ? end : text + std::strlen(text));
 	std::string lines;
 	for (const char c : printed) {
-		video_bios_->Teletype(static_cast<std::uint8_t>(c));
+		video_bios_.Teletype(static_cast<std::uint8_t>(c));
 		lines += c;
 		const bool control = static_cast<unsigned char>(c) < 0x20;
-		if (!control && video_bios_->CursorColumn() == 0) {
+		if (!control && video_bios_.CursorColumn() == 0) {
 			lines += '\n';
 		}
 	}

@@ -11,13 +11,14 @@
 #include "platform/machine.h"
 #include "platform/services/dos_files.h"
 #include "platform/services/dos_memory.h"
+#include "platform/services/keyboard_bios.h"
+#include "platform/services/timer_bios.h"
+#include "platform/services/video_bios.h"
 #include "platform/vga/vga.h"
-#include "platform/vga/video_bios.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ public:
 	void BiosWait(std::uint32_t microseconds) override;
 	bool BiosKeyWaiting() override;
 	std::uint16_t BiosReadKey() override;
-	std::uint32_t BiosTicks() const override { return bios_ticks_; }
+	std::uint32_t BiosTicks() const override { return timer_bios_.Ticks(); }
 	void DosPrint(const char* text) override;
 	DosResult DosOpen(const char* name, std::uint8_t access = 0) override;
 	DosResult DosRead(std::uint16_t handle, void* buffer, std::uint16_t count) override;
@@ -84,12 +85,12 @@ public:
 
 	// Devices and time, for front ends and tests.
 	Clock& clock() { return clock_; }
-	Vga& vga() { return *vga_; }
-	Gf1& gf1() { return *gf1_; }
+	Vga& vga() { return vga_; }
+	Gf1& gf1() { return gf1_; }
 	Keyboard& keyboard() { return keyboard_; }
 	Pit& pit() { return pit_; }
 	Pic& pic() { return pic_; }
-	VideoBios& video_bios() { return *video_bios_; }
+	VideoBios& video_bios() { return video_bios_; }
 	DosMemory& dos_memory() { return memory_; }
 	EmuTime Now() const { return clock_.Now(); }
 	void AdvanceTo(EmuTime t) { clock_.AdvanceTo(t); }
@@ -105,7 +106,6 @@ private:
 	void DeliverInterrupts();
 	void CheckClaimed(std::uint16_t port, int width, PortOp op) const;
 	void Report(const PortAccess& access) const { port_observer_->OnPortAccess(access); }
-	static void BiosTimerHandler(void* context);
 
 	PcConfig config_;
 	Clock clock_;
@@ -113,15 +113,16 @@ private:
 	Pic pic_;
 	Pit pit_;
 	Keyboard keyboard_;
-	std::unique_ptr<Vga> vga_;
-	std::unique_ptr<Gf1> gf1_;
-	std::unique_ptr<VideoBios> video_bios_;
+	Vga vga_;
+	Gf1 gf1_;
+	VideoBios video_bios_;
+	KeyboardBios keyboard_bios_;
+	TimerBios timer_bios_;
 	DosFiles files_;
 	DosMemory memory_;
 	std::vector<std::uint8_t> ram_;
 	bool interrupt_flag_ = true;
 	std::array<InterruptVector, 256> vectors_{};
-	std::uint32_t bios_ticks_ = 0;
 	MachineObserver* observer_ = nullptr;
 	PortObserver* port_observer_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "host/kit/key_list.h"
 
+#include "platform/services/keyboard_bios.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,12 +13,57 @@ namespace {
 // Longer than the emulated clock would ever need for a show, short of its range.
 constexpr double MaxSeconds = 1e6;
 
+// Named keys without a character.
+struct NamedKey {
+	std::string_view name;
+	std::uint8_t scan_code;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"esc", platform::scan::Escape},
+    {"enter", platform::scan::Enter},
+    {"space", platform::scan::Space},
+    {"f1", 0x3B},
+    {"f2", 0x3C},
+    {"f3", 0x3D},
+    {"f4", 0x3E},
+    {"f5", 0x3F},
+    {"f6", 0x40},
+    {"f7", 0x41},
+    {"f8", 0x42},
+    {"f9", 0x43},
+    {"f10", 0x44},
+    {"home", 0x47},
+    {"up", 0x48},
+    {"pgup", 0x49},
+    {"left", 0x4B},
+    {"right", 0x4D},
+    {"end", 0x4F},
+    {"down", 0x50},
+    {"pgdn", 0x51},
+    {"ins", 0x52},
+    {"del", 0x53},
+};
+
 [[noreturn]] void Fail(std::string message)
 {
 	throw std::invalid_argument(std::move(message));
 }
 
 } // namespace
+
+std::optional<platform::KeyStroke> KeyStrokeForName(std::string_view name)
+{
+	for (const NamedKey& key : NamedKeys) {
+		if (name == key.name) {
+			return platform::KeyStroke{key.scan_code, false};
+		}
+	}
+	if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) {
+		return platform::KeyStrokeForCharacter(name[0]);
+	}
+	return std::nullopt;
+}
 
 double ParseSeconds(std::string_view text, std::string_view what)
 {
@@ -65,7 +112,7 @@ std::vector<ScriptedKey> ParseKeyList(std::string_view text)
 			Fail("key " + std::to_string(keys.size() + 1) + " \"" + std::string(rest.substr(0, rest.find(','))) +
 			     "\" is not KEY@SECONDS or KEY@SECONDS/HOLD");
 		}
-		const std::optional<platform::KeyStroke> stroke = platform::KeyStrokeForName(name);
+		const std::optional<platform::KeyStroke> stroke = KeyStrokeForName(name);
 		if (!stroke) {
 			Fail("key " + std::to_string(keys.size() + 1) + " \"" + std::string(name) +
 			     "\" is not a printable character or a key name (" + KeyNames + ")");

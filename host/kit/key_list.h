@@ -3,6 +3,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/core/time.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ inline constexpr double DefaultHoldSeconds = 0.1;
 // The names of keys without a character that scripted input knows.
 inline constexpr const char* KeyNames = "esc, enter, space, f1..f10, up, down, left, right, home, end, pgup, pgdn, "
                                         "ins, del";
+
+// The key named by a printable character or by one of KeyNames (the
+// keypad's keys, without Num Lock).
+std::optional<platform::KeyStroke> KeyStrokeForName(std::string_view name);
 
 // Parses a comma-separated list of KEY@SECONDS or KEY@SECONDS/HOLD, where
 // KEY is one printable character (',' and '@' included) or one of

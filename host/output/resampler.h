@@ -1,8 +1,5 @@
 #pragma once
 
-#include "host/output/serial_worker.h"
-
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,10 +11,8 @@ namespace platform {
 // Converts interleaved stereo 16-bit audio from a source rate, which may
 // change between calls, to a fixed output rate with libsoxr. A change of
 // source rate takes effect at once, without a gap in the stream: what the
-// filter holds at the old rate is drained first. Each channel has a
-// resampler of its own (the same output as one for both); in a large block
-// the right one runs on a worker thread while the left one runs on the
-// caller's.
+// filter holds at the old rate is drained first. It runs on the caller's
+// thread: each output that resamples does so on its own worker.
 class StereoResampler {
 public:
 	// Good: 20-bit quality for files; Fast: 16-bit quality with a short
@@ -38,26 +33,18 @@ public:
 	void Flush(std::vector<std::int16_t>& out);
 
 private:
-	// One side: its resampler, and its input and output of the current call.
-	struct Channel {
-		soxr* state = nullptr;
-		std::vector<std::int16_t> input;
-		std::vector<std::int16_t> output;
-	};
-
 	void Start(double input_rate);
-	// Resamples each channel of the input, or with no input what the filters
-	// hold, and appends the result to `out`.
+	// Resamples the input, or with no input what the filter holds, and
+	// appends the result to `out`.
 	void Run(const std::int16_t* stereo, std::size_t frames, std::vector<std::int16_t>& out);
 	void Drain(std::vector<std::int16_t>& out);
 
 	double output_rate_;
 	Quality quality_;
 	double input_rate_ = 0;
-	std::array<Channel, 2> channels_;
+	soxr* state_ = nullptr;
 	double expected_frames_ = 0; // output frames the input so far stands for
 	std::size_t produced_frames_ = 0;
-	SerialWorker right_worker_; // last: ends first, while the channels still exist
 };
 
 } // namespace platform

@@ -26,7 +26,7 @@ constexpr std::uint64_t MaxDataBytes = std::numeric_limits<std::uint32_t>::max()
 
 WavWriter::WavWriter(const std::filesystem::path& path)
     : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(Rate, StereoResampler::Quality::Good),
-      writing_(WaitingBlocks), resampling_(WaitingBlocks)
+      worker_(WaitingBlocks)
 {
 	if (!file_) {
 		throw std::runtime_error("cannot create " + path.string());
@@ -51,19 +51,19 @@ void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double r
 	// The card's small blocks are gathered: the resampler works far faster
 	// on large ones, and a file can wait.
 	if (rate_hz != input_rate_) {
-		ResampleInput();
+		PostInput();
 		input_rate_ = rate_hz;
 	}
 	input_.insert(input_.end(), stereo, stereo + frames * 2);
 	if (input_.size() >= InputBlockFrames * 2) {
-		ResampleInput();
+		PostInput();
 	}
 }
 
-void WavWriter::ResampleInput()
+void WavWriter::PostInput()
 {
 	if (!input_.empty()) {
-		resampling_.Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
+		worker_.Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
 		input_.clear();
 		input_.reserve(InputBlockFrames * 2);
 	}
@@ -71,23 +71,16 @@ void WavWriter::ResampleInput()
 
 void WavWriter::Resample(const std::vector<std::int16_t>& block, double rate)
 {
-	std::vector<std::int16_t> out;
-	resampler_.Process(block.data(), block.size() / 2, rate, out);
-	PostWrite(std::move(out));
+	resampled_.clear();
+	resampler_.Process(block.data(), block.size() / 2, rate, resampled_);
+	WriteResampled();
 }
 
 void WavWriter::EndResampling()
 {
-	std::vector<std::int16_t> out;
-	resampler_.Flush(out);
-	PostWrite(std::move(out));
-}
-
-void WavWriter::PostWrite(std::vector<std::int16_t> samples)
-{
-	if (!samples.empty()) {
-		writing_.Post([this, samples = std::move(samples)] { WriteSamples(samples); });
-	}
+	resampled_.clear();
+	resampler_.Flush(resampled_);
+	WriteResampled();
 }
 
 void WavWriter::Finish()
@@ -96,10 +89,9 @@ void WavWriter::Finish()
 		return;
 	}
 	finished_ = true;
-	ResampleInput();
-	resampling_.Post([this] { EndResampling(); });
-	resampling_.Drain();
-	writing_.Drain();
+	PostInput();
+	worker_.Post([this] { EndResampling(); });
+	worker_.Drain();
 	file_.seekp(0);
 	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
 	file_.close();
@@ -108,16 +100,16 @@ void WavWriter::Finish()
 	}
 }
 
-void WavWriter::WriteSamples(const std::vector<std::int16_t>& samples)
+void WavWriter::WriteResampled()
 {
 	// Little-endian 16-bit samples.
-	std::vector<char> bytes(samples.size() * 2);
-	char* p = bytes.data();
-	for (const std::int16_t s : samples) {
+	bytes_.resize(resampled_.size() * 2);
+	char* p = bytes_.data();
+	for (const std::int16_t s : resampled_) {
 		Put16(p, static_cast<std::uint16_t>(s));
 	}
-	file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-	data_bytes_ += bytes.size();
+	file_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+	data_bytes_ += bytes_.size();
 }
 
 void WavWriter::WriteHeader(std::uint32_t data_bytes)

@@ -13,8 +13,8 @@ namespace platform {
 
 // Writes the card's output as a 16-bit stereo PCM WAV file at 48,000 Hz,
 // resampled from the card's rate (which may change mid-stream). The input is
-// gathered in blocks, which one worker thread resamples and another writes
-// while the emulation goes on; Finish() (or the destructor) waits for them,
+// gathered in blocks, which a worker thread of its own resamples and writes
+// while the emulation goes on; Finish() (or the destructor) waits for it,
 // ends the resampler and fills in the header's sizes.
 class WavWriter : public AudioSink {
 public:
@@ -33,28 +33,27 @@ public:
 
 private:
 	static constexpr std::size_t InputBlockFrames = 16384;
-	// Blocks waiting for each worker: 256 KiB of input at most.
+	// Blocks waiting for the worker: 256 KiB of input at most.
 	static constexpr std::size_t WaitingBlocks = 4;
 
-	void ResampleInput();
-	// On the resampling worker.
+	void PostInput();
+	// On the worker.
 	void Resample(const std::vector<std::int16_t>& block, double rate);
 	void EndResampling();
-	void PostWrite(std::vector<std::int16_t> samples);
-	// On the writing worker.
-	void WriteSamples(const std::vector<std::int16_t>& samples);
+	void WriteResampled();
 	void WriteHeader(std::uint32_t data_bytes);
 
 	std::filesystem::path path_;
 	std::ofstream file_;
 	StereoResampler resampler_;
-	std::vector<std::int16_t> input_; // at the card's rate, not yet resampled
+	std::vector<std::int16_t> input_;     // at the card's rate, not yet posted
+	std::vector<std::int16_t> resampled_; // the worker's, at the file's rate
+	std::vector<char> bytes_;             // the worker's, as written
 	double input_rate_ = 0;
 	std::uint64_t data_bytes_ = 0;
 	bool finished_ = false;
-	// Last, and in this order: each ends while what its jobs use still exists.
-	SerialWorker writing_;
-	SerialWorker resampling_;
+	// Last: it ends while what its jobs use still exists.
+	SerialWorker worker_;
 };
 
 } // namespace platform

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
-#include <string_view>
 
 namespace platform {
 
@@ -29,22 +27,22 @@ struct KeyStroke {
 	bool shifted = false;
 };
 
-// The key that types ASCII character c on a US keyboard.
-std::optional<KeyStroke> KeyStrokeForCharacter(char c);
-// The key named by a printable character or by "esc", "enter", "space",
-// "f1".."f10", "up", "down", "left", "right", "home", "end", "pgup", "pgdn",
-// "ins", "del" (the keypad's keys, without Num Lock).
-std::optional<KeyStroke> KeyStrokeForName(std::string_view name);
-
-// The keyboard controller's data port (60h) and the BIOS keyboard buffer.
-// Each make or break code reaches port 60h when it is sent; the BIOS
-// keyboard interrupt then turns make codes into (scan code, character)
-// words in its 16-word ring buffer, which holds 15, with the shift state it
-// tracks from the Shift codes. Keys without a character are stored as
-// (scan code, 0), as int 16h function 00h returns them.
+// The keyboard controller's data port (60h). Each make or break code reaches
+// the port when it is sent, and goes to the code listener: the BIOS keyboard
+// interrupt (services/keyboard_bios.h).
 class Keyboard : public IoDevice, public TimedDevice {
 public:
+	// Sees each code as it reaches the data port.
+	class CodeListener {
+	public:
+		virtual void OnKeyCode(std::uint8_t code) = 0;
+
+	protected:
+		~CodeListener() = default;
+	};
+
 	void ClaimPorts(PortBus& bus) { bus.Claim(keyboard::DataPort, 1, this); }
+	void SetCodeListener(CodeListener* listener) { code_listener_ = listener; }
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t, std::uint8_t) override {}
 
@@ -58,11 +56,6 @@ public:
 	bool MoreInputPossible() const { return live_ || !scheduled_.empty(); }
 	void SetLive(bool live) { live_ = live; }
 
-	// BIOS buffer: whether a word waits, the next word (scan << 8 | char).
-	bool BufferHasKey() const { return head_ != tail_; }
-	std::uint16_t PeekBuffer() const { return buffer_[head_]; }
-	std::uint16_t PopBuffer();
-
 	EmuTime NextEventTime() const override;
 	void RunEvent(EmuTime at) override;
 
@@ -72,17 +65,10 @@ private:
 		std::uint8_t code;
 	};
 
-	void PushBuffer(std::uint16_t word);
-
 	std::uint8_t data_port_ = 0;
-	bool left_shift_ = false;
-	bool right_shift_ = false;
 	bool live_ = false;
-	bool extended_ = false; // the last code was the extended prefix
 	std::deque<ScheduledCode> scheduled_;
-	std::uint16_t buffer_[16] = {};
-	int head_ = 0;
-	int tail_ = 0;
+	CodeListener* code_listener_ = nullptr;
 };
 
 } // namespace platform

@@ -27,6 +27,7 @@ std::int16_t Saturate(std::int32_t sum)
 
 Gf1::Gf1(Clock& clock) : clock_(clock)
 {
+	line_output_.SetRate(OutputRateHz());
 	pending_.reserve(static_cast<std::size_t>(BlockFrames) * 4);
 	ScheduleDelivery();
 }
@@ -251,6 +252,7 @@ void Gf1::WriteActiveVoices(std::uint8_t value)
 	// A block handed to the sink never mixes two rates. The frames of the
 	// new rate follow on from the last frame of the old one.
 	DeliverPending();
+	line_output_.SetRate(OutputRateHz());
 	origin_ = TickTime(origin_, frames_done_, ChipRateHz, before);
 	frames_done_ = 0;
 	next_frame_at_ = TickTime(origin_, 1, ChipRateHz, ActiveVoices());
@@ -327,28 +329,28 @@ void Gf1::MixFrames(std::int64_t count)
 		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, ChunkFrames));
 		count -= static_cast<std::int64_t>(frames);
 		frames_produced_ += frames;
-		if (!running) {
-			// Held in reset: nothing moves and the output is silent.
-			pending_.insert(pending_.end(), frames * 2, 0);
-			continue;
-		}
 		std::fill_n(left.begin(), frames, 0);
 		std::fill_n(right.begin(), frames, 0);
 		gf1::SideSample constant;
-		for (int i = 0; i < voices; ++i) {
-			gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
-			if (v.Idle()) {
-				const gf1::SideSample out = gf1::IdleOutput(v, dram_);
-				constant.left += out.left;
-				constant.right += out.right;
-			} else {
-				gf1::MixVoice(v, i, dram_, chip_frames_, left.data(), right.data(), frames);
+		// Held in reset, nothing moves.
+		if (running) {
+			for (int i = 0; i < voices; ++i) {
+				gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
+				if (v.Idle()) {
+					const gf1::SideSample out = gf1::IdleOutput(v, dram_);
+					constant.left += out.left;
+					constant.right += out.right;
+				} else {
+					gf1::MixVoice(v, i, dram_, chip_frames_, left.data(), right.data(), frames);
+				}
 			}
+			chip_frames_ += frames;
 		}
-		chip_frames_ += frames;
+		// A silent DAC puts out 0, which still passes the line output.
 		if (!audible) {
-			pending_.insert(pending_.end(), frames * 2, 0);
-			continue;
+			std::fill_n(left.begin(), frames, 0);
+			std::fill_n(right.begin(), frames, 0);
+			constant = {};
 		}
 		const std::size_t at = pending_.size();
 		pending_.resize(at + frames * 2);
@@ -356,6 +358,11 @@ void Gf1::MixFrames(std::int64_t count)
 		for (std::size_t n = 0; n < frames; ++n) {
 			out[2 * n] = Saturate(left[n] + constant.left);
 			out[2 * n + 1] = Saturate(right[n] + constant.right);
+		}
+		if (tap_ == Tap::LineOutput) {
+			for (std::size_t n = 0; n < frames * 2; ++n) {
+				out[n] = line_output_.Filter(static_cast<int>(n & 1), out[n]);
+			}
 		}
 	}
 }
@@ -386,9 +393,10 @@ void Gf1::RunEvent(EmuTime at)
 	ScheduleDelivery();
 }
 
-void Gf1::SetAudioSink(AudioSink* sink)
+void Gf1::SetAudioSink(AudioSink* sink, Tap tap)
 {
 	sink_ = sink;
+	tap_ = tap;
 }
 
 void Gf1::FlushAudio()

@@ -6,6 +6,7 @@
 #include "platform/core/sinks.h"
 #include "platform/gf1/dram.h"
 #include "platform/gf1/gf1_ports.h"
+#include "platform/gf1/line_output.h"
 #include "platform/gf1/voice.h"
 
 #include <array>
@@ -24,9 +25,11 @@ namespace platform {
 // second for N active voices (14..32). Each active voice contributes its
 // interpolated sample scaled by the volume law and pan law of volume_law.h;
 // the voices are summed in 32 bits (headroom for 32 voices at full scale)
-// and the sum is saturated to signed 16 bits per side. The output is
-// silence while the chip is held in reset, while the reset register's DAC
-// bit is clear, or while mix control bit 1 (line out off) is set.
+// and the sum is saturated to signed 16 bits per side. The DAC puts out 0
+// while the chip is held in reset, while the reset register's DAC bit is
+// clear, or while mix control bit 1 (line out off) is set. The sink gets the
+// board's line output: the DAC's values through its coupling capacitor
+// (line_output.h).
 class Gf1 : public IoDevice, public TimedDevice {
 public:
 	static constexpr std::int64_t ChipRateHz = 617400; // frames per second times voices
@@ -51,7 +54,10 @@ public:
 	// Hands rendered output to the sink at a steady pace (a few milliseconds).
 	EmuTime NextEventTime() const override;
 	void RunEvent(EmuTime at) override;
-	void SetAudioSink(AudioSink* sink);
+	// Where the sink listens: the board's line output, or the DAC before it
+	// (the chip's own sums, for tests of its arithmetic).
+	enum class Tap { LineOutput, Dac };
+	void SetAudioSink(AudioSink* sink, Tap tap = Tap::LineOutput);
 	// Renders up to now and hands over what is pending, e.g. at the end of a run.
 	void FlushAudio();
 
@@ -109,8 +115,10 @@ private:
 	std::uint64_t chip_frames_ = 0; // frames run since the chip left reset
 	std::uint64_t frames_produced_ = 0;
 
+	gf1::LineOutput line_output_;
 	std::vector<std::int16_t> pending_; // interleaved stereo
 	AudioSink* sink_ = nullptr;
+	Tap tap_ = Tap::LineOutput;
 };
 
 } // namespace platform

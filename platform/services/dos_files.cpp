@@ -2,6 +2,7 @@
 
 #include "platform/services/dos_errors.h"
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 
@@ -74,17 +75,35 @@ DosFiles::DosFiles(std::filesystem::path directory) : directory_(std::move(direc
 
 std::optional<std::filesystem::path> DosFiles::Resolve(std::string_view dos_name) const
 {
-	if (!IsPlainName(dos_name)) {
+	std::vector<std::filesystem::path> matches = Matches(dos_name);
+	if (matches.empty()) {
 		return std::nullopt;
 	}
-	const std::string wanted = AsciiLower(Cp437ToUtf8(dos_name));
+	return std::move(matches.front());
+}
+
+std::vector<std::filesystem::path> DosFiles::Matches(std::string_view dos_name) const
+{
+	if (!IsPlainName(dos_name)) {
+		return {};
+	}
+	const std::string exact = Cp437ToUtf8(dos_name);
+	const std::string wanted = AsciiLower(exact);
+	std::vector<std::filesystem::path> matches;
 	std::error_code error;
 	for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
 		if (entry.is_regular_file(error) && AsciiLower(entry.path().filename().string()) == wanted) {
-			return entry.path();
+			matches.push_back(entry.path());
 		}
 	}
-	return std::nullopt;
+	// The exact name first, the others in byte order: the directory's own
+	// order differs from folder to folder.
+	std::sort(matches.begin(), matches.end(), [&exact](const auto& a, const auto& b) {
+		const bool a_exact = a.filename() == exact;
+		const bool b_exact = b.filename() == exact;
+		return a_exact != b_exact ? a_exact : a.filename().string() < b.filename().string();
+	});
+	return matches;
 }
 
 DosFiles::Result DosFiles::Open(std::string_view dos_name, std::uint8_t access)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,15 +16,19 @@ std::string Cp437ToUtf8(std::string_view text);
 
 // DOS file handles over a host folder that stands for the current
 // directory. Files open read-only; a DOS name (code page 437) is turned
-// into its UTF-8 form and matched against the folder's entries without
-// regard to case. Only plain names are accepted: no drive, no path, no
-// dot entries, so a name can never reach outside the folder.
+// into its UTF-8 form and matched against the folder's entries: the entry
+// of exactly that name if there is one, else one that differs only in case
+// (the first in byte order when several do, so a folder always gives the
+// same file). Only plain names are accepted: no drive, no path, no dot
+// entries, so a name can never reach outside the folder.
 class DosFiles {
 public:
 	explicit DosFiles(std::filesystem::path directory);
 
 	// The host path a DOS name stands for, if such a file exists.
 	std::optional<std::filesystem::path> Resolve(std::string_view dos_name) const;
+	// Every file the name matches, the one Resolve gives first.
+	std::vector<std::filesystem::path> Matches(std::string_view dos_name) const;
 
 	// What a file function gives: its value, or a dos_error code.
 	struct Result {

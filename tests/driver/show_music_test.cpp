@@ -23,9 +23,9 @@ TEST(ShowMusic, StartsAtTheFirstTitleHold)
 	platform::PortRecorder ports(pc);
 	test_support::LoggingMachine machine(pc);
 	machine.stop_after_first_wait = true;
-	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1), *platform::KeyStrokeForName("y"));
+	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1), *platform::KeyStrokeForCharacter('y'));
 	pc.keyboard().ScheduleKey(platform::FromSeconds(0.2), platform::FromSeconds(3600),
-	                          *platform::KeyStrokeForName("esc"));
+	                          platform::KeyStroke{platform::scan::Escape});
 	Show show(machine);
 	try {
 		show.Run();

@@ -2,6 +2,7 @@
 
 #include "driver/data_files.h"
 #include "driver/messages.h"
+#include "host/kit/key_list.h"
 #include "host/output/frame_hash.h"
 #include "platform/pc.h"
 #include "tests/support/temp_path.h"
@@ -53,7 +54,7 @@ struct Recorder : platform::MachineObserver {
 
 void HoldEscape(platform::Pc& pc, EmuTime from)
 {
-	pc.keyboard().ScheduleKey(from, FromSeconds(3600), *platform::KeyStrokeForName("esc"));
+	pc.keyboard().ScheduleKey(from, FromSeconds(3600), platform::KeyStroke{platform::scan::Escape});
 }
 
 class ShowTest : public ::testing::Test {
@@ -65,7 +66,7 @@ protected:
 	{
 		pc_.SetObserver(&recorder_);
 		recorder_.stop_at_graphics = stop_at_graphics;
-		pc_.keyboard().ScheduleKey(FromSeconds(at), FromSeconds(0.1), *platform::KeyStrokeForName(key));
+		pc_.keyboard().ScheduleKey(FromSeconds(at), FromSeconds(0.1), *frontends::KeyStrokeForName(key));
 		HoldEscape(pc_, FromSeconds(at + 0.2));
 		try {
 			show_.Run();
@@ -224,7 +225,7 @@ TEST(ShowData, ShortLongAndMissingFilesFillTheirBuffersAsFarAsTheyGo)
 
 	platform::Pc pc(platform::PcConfig{.current_directory = folder});
 	Show show(pc);
-	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForName("y"));
+	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForCharacter('y'));
 	HoldEscape(pc, FromSeconds(0.2));
 	int code = -1;
 	try {

@@ -113,10 +113,11 @@ ShowRun RunShowHeadless(const fs::path& folder, const ShowRunOptions& options)
 	pc.SetObserver(&recorder);
 	TimeLimit limit(options.limit);
 	pc.clock().Attach(&limit);
-	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1), *platform::KeyStrokeForName(options.sound ? "y" : "n"));
+	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1),
+	                          *platform::KeyStrokeForCharacter(options.sound ? 'y' : 'n'));
 	if (options.hold_escape) {
 		pc.keyboard().ScheduleKey(platform::FromSeconds(0.2), platform::FromSeconds(3600),
-		                          *platform::KeyStrokeForName("esc"));
+		                          platform::KeyStroke{platform::scan::Escape});
 	}
 	try {
 		auto show = std::make_unique<driver::Show>(pc);

@@ -65,7 +65,8 @@ struct VoiceSetup {
 
 class Card {
 public:
-	explicit Card(platform::Pc& pc) : pc_(pc) { pc_.gf1().SetAudioSink(&capture); }
+	// Listens at the DAC: the chip's sums before the board's line output.
+	explicit Card(platform::Pc& pc) : pc_(pc) { pc_.gf1().SetAudioSink(&capture, platform::Gf1::Tap::Dac); }
 
 	void Select(int voice) { pc_.Out8(VoiceSelectPort, static_cast<std::uint8_t>(voice)); }
 	void Write16(std::uint8_t reg, std::uint16_t value)

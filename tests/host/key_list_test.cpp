@@ -88,5 +88,30 @@ TEST(KeyListTest, ParsesListsOfSeconds)
 	EXPECT_THROW(ParseSecondsList("", "t"), std::invalid_argument);
 }
 
+TEST(KeyListTest, KeyNames)
+{
+	struct Case {
+		const char* name;
+		bool valid;
+		std::uint8_t scan;
+		bool shifted;
+	};
+	const Case cases[] = {
+	    {"y", true, 0x15, false},     {"Y", true, 0x15, true},     {"1", true, 0x02, false},
+	    {"!", true, 0x02, true},      {"esc", true, 0x01, false},  {"enter", true, 0x1C, false},
+	    {"space", true, 0x39, false}, {"", false, 0, false},       {"tab", false, 0, false},
+	    {"yy", false, 0, false},      {"f1", true, 0x3B, false},   {"f10", true, 0x44, false},
+	    {"f11", false, 0, false},     {"down", true, 0x50, false}, {"del", true, 0x53, false},
+	};
+	for (const Case& c : cases) {
+		const auto key = KeyStrokeForName(c.name);
+		ASSERT_EQ(key.has_value(), c.valid) << c.name;
+		if (key) {
+			EXPECT_EQ(key->scan_code, c.scan) << c.name;
+			EXPECT_EQ(key->shifted, c.shifted) << c.name;
+		}
+	}
+}
+
 } // namespace
 } // namespace frontends

@@ -102,7 +102,7 @@ TEST(ReplayAudioTest, TheExamplesSoundIsUnchanged)
 		bytes[i * 2 + 1] = static_cast<std::uint8_t>(sample >> 8);
 	}
 	EXPECT_EQ(capture.samples.size() / 2, 66194u); // the trace's 1.5 s at 44100 Hz
-	EXPECT_EQ(platform::HashHex(platform::Fnv1a64(bytes.data(), bytes.size())), "5e2ad0d663b85184");
+	EXPECT_EQ(platform::HashHex(platform::Fnv1a64(bytes.data(), bytes.size())), "19d994bcb863c153");
 }
 
 } // namespace

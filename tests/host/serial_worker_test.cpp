@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -24,10 +25,17 @@ TEST(SerialWorker, RunsTasksInTheOrderPosted)
 
 TEST(SerialWorker, AFailedTaskDropsTheRestAndIsThrownByTheNextCall)
 {
+	// The failing task waits until the next one is queued behind it, so the
+	// failure cannot reach the second Post first.
 	int ran_after = 0;
+	std::promise<void> queued;
 	SerialWorker worker(8);
-	worker.Post([] { throw std::runtime_error("cannot write out.mp4: disk full"); });
+	worker.Post([ready = queued.get_future().share()] {
+		ready.wait();
+		throw std::runtime_error("cannot write out.mp4: disk full");
+	});
 	worker.Post([&ran_after] { ++ran_after; });
+	queued.set_value();
 	EXPECT_THROW(worker.Drain(), std::runtime_error);
 	EXPECT_THROW(worker.Post([&ran_after] { ++ran_after; }), std::runtime_error);
 	EXPECT_EQ(ran_after, 0);

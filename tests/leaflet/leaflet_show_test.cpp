@@ -17,7 +17,7 @@ TEST(LeafletInTheShow, ShowsTheBackgroundOnThePageTheRevealLeft)
 {
 	platform::Pc pc(platform::PcConfig{.current_directory = QOLM_DATA_DIR});
 	driver::Show show(pc);
-	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1), *platform::KeyStrokeForName("n"));
+	pc.keyboard().ScheduleKey(0, platform::FromSeconds(0.1), *platform::KeyStrokeForCharacter('n'));
 
 	struct Capture : platform::FrameSink {
 		platform::Pc* pc = nullptr;

@@ -8,6 +8,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -47,6 +49,37 @@ TEST_F(DosFilesTest, NamesMapToUtf8AndMatchWithoutCase)
 	EXPECT_FALSE(files.Resolve("QOLM !.001"));
 	for (const char* hostile : {"../qolm\xFF!.001", "..", ".", "", "C:QOLM\xFF!.001", "a\\b"}) {
 		EXPECT_FALSE(files.Resolve(hostile)) << hostile;
+	}
+}
+
+TEST_F(DosFilesTest, TheExactNameComesFirstThenOneInByteOrder)
+{
+	struct Case {
+		std::vector<std::string> files;
+		std::string resolved; // empty: none
+		std::size_t matches;
+	};
+	const Case cases[] = {
+	    {{"DATA.BIN"}, "DATA.BIN", 1},
+	    {{"data.bin"}, "data.bin", 1},
+	    {{"data.bin", "DATA.BIN", "Data.bin"}, "DATA.BIN", 3},
+	    {{"data.bin", "Data.bin"}, "Data.bin", 2},
+	    {{"data.bin", "DATA.BIN.txt"}, "data.bin", 1},
+	    {{"other.bin"}, "", 0},
+	};
+	for (const Case& c : cases) {
+		std::filesystem::remove_all(directory_);
+		std::filesystem::create_directories(directory_);
+		std::string listed;
+		for (const std::string& file : c.files) {
+			Write(file, 1);
+			listed += file + " ";
+		}
+		SCOPED_TRACE(listed);
+		const DosFiles files(directory_);
+		const auto resolved = files.Resolve("DATA.BIN");
+		EXPECT_EQ(resolved ? resolved->filename().string() : "", c.resolved);
+		EXPECT_EQ(files.Matches("DATA.BIN").size(), c.matches);
 	}
 }
 

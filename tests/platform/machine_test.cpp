@@ -109,10 +109,10 @@ TEST(Machine, PortReadsCostABusCycleAndUnclaimedPortsFloat)
 TEST(Keyboard, ScriptedKeysReachPortAndBuffer)
 {
 	Pc pc{test_support::TestPcConfig()};
-	const auto upper_n = KeyStrokeForName("N");
+	const auto upper_n = KeyStrokeForCharacter('N');
 	ASSERT_TRUE(upper_n && upper_n->shifted);
 	pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *upper_n);
-	pc.keyboard().ScheduleKey(FromSeconds(2.0), FromSeconds(0.1), *KeyStrokeForName("esc"));
+	pc.keyboard().ScheduleKey(FromSeconds(2.0), FromSeconds(0.1), KeyStroke{scan::Escape});
 
 	EXPECT_EQ(pc.BiosReadKey(), 0x314E); // scan 31h, 'N'
 	EXPECT_EQ(pc.Now(), FromSeconds(1.0));
@@ -182,7 +182,7 @@ TEST(Keyboard, KeyReadGivesBackTheCallersInterruptFlag)
 		InterruptCounter counter{&pc};
 		pc.SetVector(8, InterruptVector{&InterruptCounter::Handle, &counter});
 		ProgramTimer(pc, 1193);
-		pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *KeyStrokeForName("a"));
+		pc.keyboard().ScheduleKey(FromSeconds(1.0), FromSeconds(0.1), *KeyStrokeForCharacter('a'));
 		if (caller_flag) {
 			pc.EnableInterrupts();
 		} else {
@@ -194,31 +194,6 @@ TEST(Keyboard, KeyReadGivesBackTheCallersInterruptFlag)
 		pc.DisableInterrupts();
 		EXPECT_FALSE(pc.BiosKeyWaiting());
 		EXPECT_TRUE(pc.InterruptsEnabled());
-	}
-}
-
-TEST(Keyboard, KeyNames)
-{
-	struct Case {
-		const char* name;
-		bool valid;
-		std::uint8_t scan;
-		bool shifted;
-	};
-	const Case cases[] = {
-	    {"y", true, 0x15, false},     {"Y", true, 0x15, true},     {"1", true, 0x02, false},
-	    {"!", true, 0x02, true},      {"esc", true, 0x01, false},  {"enter", true, 0x1C, false},
-	    {"space", true, 0x39, false}, {"", false, 0, false},       {"tab", false, 0, false},
-	    {"yy", false, 0, false},      {"f1", true, 0x3B, false},   {"f10", true, 0x44, false},
-	    {"f11", false, 0, false},     {"down", true, 0x50, false}, {"del", true, 0x53, false},
-	};
-	for (const Case& c : cases) {
-		const auto key = KeyStrokeForName(c.name);
-		ASSERT_EQ(key.has_value(), c.valid) << c.name;
-		if (key) {
-			EXPECT_EQ(key->scan_code, c.scan) << c.name;
-			EXPECT_EQ(key->shifted, c.shifted) << c.name;
-		}
 	}
 }
 

@@ -113,9 +113,9 @@ TEST(TitleRun, OpeningAndClosingRunsFadeHoldAndFadeEachScreen)
 	pc.vga().SetFrameSink(&frames);
 	ModeSets mode_sets;
 	pc.SetObserver(&mode_sets);
-	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForName("n"));
+	pc.keyboard().ScheduleKey(0, FromSeconds(0.1), *platform::KeyStrokeForCharacter('n'));
 	// ESC held from then on ends the leaflet at its first pass.
-	pc.keyboard().ScheduleKey(FromSeconds(0.2), FromSeconds(3600), *platform::KeyStrokeForName("esc"));
+	pc.keyboard().ScheduleKey(FromSeconds(0.2), FromSeconds(3600), platform::KeyStroke{platform::scan::Escape});
 	try {
 		show.Run();
 	} catch (const platform::ProgramExit&) {

@@ -1,4 +1,4 @@
-#include "platform/vga/text_font.h"
+#include "platform/services/text_font.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(TextFontTest, GeneratorReproducesTheCommittedFont)
 	const std::string command =
 	    std::string("'") + QOLM_BIN_DIR + "/text_fontgen' " + hex.string() + " '" + made.string() + "'";
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
-	const std::string committed = ReadFile(std::filesystem::path(QOLM_SOURCE_DIR) / "platform/vga/text_font.cpp");
+	const std::string committed = ReadFile(std::filesystem::path(QOLM_SOURCE_DIR) / "platform/services/text_font.cpp");
 	EXPECT_FALSE(committed.empty());
 	EXPECT_TRUE(ReadFile(made) == committed);
 	std::filesystem::remove(made);

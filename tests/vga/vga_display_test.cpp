@@ -1,7 +1,7 @@
 #include "tests/support/test_pc.h"
 #include "tests/vga/vga_test_support.h"
 
-#include "platform/vga/text_font.h"
+#include "platform/services/text_font.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "platform/vga/video_bios.h"
+#include "platform/services/video_bios.h"
 
-#include "platform/pc.h"
-#include "platform/vga/bios_mode_tables.h"
-#include "platform/vga/default_palettes.h"
-#include "platform/vga/text_font.h"
+#include "platform/services/bios_mode_tables.h"
+#include "platform/services/default_palettes.h"
+#include "platform/services/text_font.h"
+#include "platform/vga/vga_ports.h"
 
 namespace platform {
 namespace {
@@ -17,35 +17,35 @@ constexpr int FontLines = 16;
 
 } // namespace
 
-VideoBios::VideoBios(Pc& pc) : pc_(pc) {}
+VideoBios::VideoBios(Machine& machine, Vga& vga) : machine_(machine), vga_(vga) {}
 
 void VideoBios::WriteSequencer(std::uint8_t index, std::uint8_t value)
 {
-	pc_.Out8(vga::SequencerIndexPort, index);
-	pc_.Out8(vga::SequencerDataPort, value);
+	machine_.Out8(vga::SequencerIndexPort, index);
+	machine_.Out8(vga::SequencerDataPort, value);
 }
 
 void VideoBios::WriteGraphics(std::uint8_t index, std::uint8_t value)
 {
-	pc_.Out8(vga::GraphicsIndexPort, index);
-	pc_.Out8(vga::GraphicsDataPort, value);
+	machine_.Out8(vga::GraphicsIndexPort, index);
+	machine_.Out8(vga::GraphicsDataPort, value);
 }
 
 void VideoBios::WriteCrtc(std::uint8_t index, std::uint8_t value)
 {
-	pc_.Out8(vga::CrtcIndexPort, index);
-	pc_.Out8(vga::CrtcDataPort, value);
+	machine_.Out8(vga::CrtcIndexPort, index);
+	machine_.Out8(vga::CrtcDataPort, value);
 }
 
 std::uint8_t VideoBios::ReadCrtc(std::uint8_t index)
 {
-	pc_.Out8(vga::CrtcIndexPort, index);
-	return pc_.In8(vga::CrtcDataPort);
+	machine_.Out8(vga::CrtcIndexPort, index);
+	return machine_.In8(vga::CrtcDataPort);
 }
 
 std::uint16_t VideoBios::StatusPort() const
 {
-	return pc_.vga().Registers().ColourIo() ? vga::InputStatus1Port : vga::MonoInputStatus1Port;
+	return vga_.Registers().ColourIo() ? vga::InputStatus1Port : vga::MonoInputStatus1Port;
 }
 
 void VideoBios::SetMode(std::uint8_t mode)
@@ -68,22 +68,22 @@ void VideoBios::SetMode(std::uint8_t mode)
 	cursor_column_ = 0;
 	UpdateCursor();
 	// Give the palette back to the display: the picture comes on.
-	pc_.In8(StatusPort());
-	pc_.Out8(vga::AttributePort, vga::AttributePaletteSourceBit);
+	machine_.In8(StatusPort());
+	machine_.Out8(vga::AttributePort, vga::AttributePaletteSourceBit);
 }
 
 void VideoBios::ProgramRegisters(const BiosModeTable& table)
 {
 	// Blank the display while the attribute palette is rewritten.
-	pc_.In8(StatusPort());
-	pc_.Out8(vga::AttributePort, 0x00);
+	machine_.In8(StatusPort());
+	machine_.Out8(vga::AttributePort, 0x00);
 
 	// The clock changes with the sequencer in synchronous reset.
 	WriteSequencer(vga::SequencerReset, 0x01);
 	for (std::uint8_t i = 1; i < vga::SequencerCount; ++i) {
 		WriteSequencer(i, table.sr[i]);
 	}
-	pc_.Out8(vga::MiscOutputPort, table.misc);
+	machine_.Out8(vga::MiscOutputPort, table.misc);
 	WriteSequencer(vga::SequencerReset, table.sr[vga::SequencerReset]);
 
 	// Unlock CR00-CR07; the table's CR11 locks them again.
@@ -95,39 +95,38 @@ void VideoBios::ProgramRegisters(const BiosModeTable& table)
 	for (std::uint8_t i = 0; i < vga::GraphicsCount; ++i) {
 		WriteGraphics(i, table.gc[i]);
 	}
-	pc_.In8(StatusPort());
+	machine_.In8(StatusPort());
 	for (std::uint8_t i = 0; i < vga::AttributeCount; ++i) {
-		pc_.Out8(vga::AttributePort, i);
-		pc_.Out8(vga::AttributePort, table.ac[i]);
+		machine_.Out8(vga::AttributePort, i);
+		machine_.Out8(vga::AttributePort, table.ac[i]);
 	}
-	pc_.Out8(vga::DacMaskPort, 0xFF);
+	machine_.Out8(vga::DacMaskPort, 0xFF);
 }
 
 void VideoBios::LoadPalette(std::uint8_t mode)
 {
 	// Every entry is written: the mode's colours, black behind them.
 	const DacTable table = mode == 0x13 ? DefaultPalette256() : EgaPalette();
-	pc_.Out8(vga::DacWriteIndexPort, 0x00);
+	machine_.Out8(vga::DacWriteIndexPort, 0x00);
 	for (const auto& entry : table) {
 		for (const std::uint8_t component : entry) {
-			pc_.Out8(vga::DacDataPort, component);
+			machine_.Out8(vga::DacDataPort, component);
 		}
 	}
 }
 
 void VideoBios::ClearMemory(std::uint8_t mode)
 {
-	Vga& vga = pc_.vga();
 	if (mode == 0x13) {
 		// The processor window through chain-4: a quarter of each plane.
 		for (std::uint32_t offset = 0; offset < GraphicsWindowBytes; ++offset) {
-			vga.WriteMemory(GraphicsWindow + offset, 0x00);
+			vga_.WriteMemory(GraphicsWindow + offset, 0x00);
 		}
 		return;
 	}
 	for (std::uint32_t offset = 0; offset < TextBufferBytes; offset += 2) {
-		vga.WriteMemory(TextBuffer + offset, ' ');
-		vga.WriteMemory(TextBuffer + offset + 1, TextAttribute);
+		vga_.WriteMemory(TextBuffer + offset, ' ');
+		vga_.WriteMemory(TextBuffer + offset + 1, TextAttribute);
 	}
 }
 
@@ -140,12 +139,11 @@ void VideoBios::LoadFont()
 	WriteGraphics(vga::GraphicsReadMapSelect, 0x02);
 	WriteGraphics(vga::GraphicsModeRegister, 0x00);
 	WriteGraphics(vga::GraphicsMiscellaneous, 0x04);
-	Vga& vga = pc_.vga();
 	const auto& font = TextFont8x16();
 	for (std::uint32_t c = 0; c < 256; ++c) {
 		for (std::uint32_t line = 0; line < FontBytesPerCharacter; ++line) {
 			const std::uint8_t bits = line < FontLines ? font[c * FontLines + line] : 0;
-			vga.WriteMemory(GraphicsWindow + c * FontBytesPerCharacter + line, bits);
+			vga_.WriteMemory(GraphicsWindow + c * FontBytesPerCharacter + line, bits);
 		}
 	}
 	const BiosModeTable& text = *FindBiosModeTable(0x03);
@@ -163,14 +161,14 @@ void VideoBios::LoadDacBlock(std::uint8_t first, std::uint16_t count, const std:
 	// Wait for the start of the next vertical retrace, so the load does not
 	// show as snow and each call takes effect from the next frame. With the
 	// display stopped there is no retrace to wait for.
-	if (pc_.vga().Timing().HasRetrace()) {
+	if (vga_.Timing().HasRetrace()) {
 		const std::uint16_t status = StatusPort();
-		pc_.PollUntil(status, vga::VerticalRetraceBit, 0);
-		pc_.PollUntil(status, vga::VerticalRetraceBit, vga::VerticalRetraceBit);
+		machine_.PollUntil(status, vga::VerticalRetraceBit, 0);
+		machine_.PollUntil(status, vga::VerticalRetraceBit, vga::VerticalRetraceBit);
 	}
-	pc_.Out8(vga::DacWriteIndexPort, first);
+	machine_.Out8(vga::DacWriteIndexPort, first);
 	for (std::size_t i = 0; i < std::size_t{count} * 3; ++i) {
-		pc_.Out8(vga::DacDataPort, rgb[i]);
+		machine_.Out8(vga::DacDataPort, rgb[i]);
 	}
 }
 
@@ -194,7 +192,7 @@ void VideoBios::Teletype(std::uint8_t character)
 		if (mode_ == 0x03) {
 			// The character only: the cell keeps its colour.
 			const auto cell = static_cast<std::uint32_t>((cursor_row_ * TextColumns + cursor_column_) * 2);
-			pc_.vga().WriteMemory(TextBuffer + cell, character);
+			vga_.WriteMemory(TextBuffer + cell, character);
 		}
 		if (++cursor_column_ == TextColumns) {
 			cursor_column_ = 0;
@@ -215,15 +213,14 @@ void VideoBios::NewLine()
 		return;
 	}
 	// Scroll the page up one line and blank the bottom line.
-	Vga& vga = pc_.vga();
 	constexpr std::uint32_t RowBytes = TextColumns * 2;
 	constexpr std::uint32_t PageBytes = RowBytes * TextRows;
 	for (std::uint32_t offset = RowBytes; offset < PageBytes; ++offset) {
-		vga.WriteMemory(TextBuffer + offset - RowBytes, vga.ReadMemory(TextBuffer + offset));
+		vga_.WriteMemory(TextBuffer + offset - RowBytes, vga_.ReadMemory(TextBuffer + offset));
 	}
 	for (std::uint32_t offset = PageBytes - RowBytes; offset < PageBytes; offset += 2) {
-		vga.WriteMemory(TextBuffer + offset, ' ');
-		vga.WriteMemory(TextBuffer + offset + 1, TextAttribute);
+		vga_.WriteMemory(TextBuffer + offset, ' ');
+		vga_.WriteMemory(TextBuffer + offset + 1, TextAttribute);
 	}
 }
 

@@ -1,4 +1,4 @@
-#include "platform/vga/bios_mode_tables.h"
+#include "platform/services/bios_mode_tables.h"
 
 namespace platform {
 namespace {

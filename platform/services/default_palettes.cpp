@@ -1,4 +1,4 @@
-#include "platform/vga/default_palettes.h"
+#include "platform/services/default_palettes.h"
 
 namespace platform {
 namespace {

@@ -1,21 +1,25 @@
 #pragma once
 
+#include "platform/machine.h"
+#include "platform/vga/vga.h"
+
 #include <cstdint>
 
 namespace platform {
 
-class Pc;
 struct BiosModeTable;
 
 // The video BIOS (int 10h) as the program and DOS use it. It programs the
-// VGA through its ports and memory like a real BIOS does.
+// VGA through the machine's ports, as the program would, so that port logs
+// see it, and reaches video memory and the device's state directly, as a
+// real BIOS on the card does.
 class VideoBios {
 public:
 	static constexpr int TextColumns = 80;
 	static constexpr int TextRows = 25;
 	static constexpr std::uint8_t TextAttribute = 0x07; // light grey on black
 
-	explicit VideoBios(Pc& pc);
+	VideoBios(Machine& machine, Vga& vga);
 
 	// Function 00h for modes 03h and 13h: the standard register values, the
 	// standard palette, video memory cleared (not with bit 7 of the mode
@@ -46,7 +50,8 @@ private:
 	void NewLine();
 	void UpdateCursor();
 
-	Pc& pc_;
+	Machine& machine_;
+	Vga& vga_;
 	std::uint8_t mode_ = 0x03;
 	int cursor_row_ = 0;
 	int cursor_column_ = 0;

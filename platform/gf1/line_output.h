@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform::gf1 {
+
+// The board's line output after the DAC: a coupling capacitor, modelled as a
+// one-pole high-pass, so a voice held on a non-zero sample decays to silence
+// (time constant 32 ms) instead of holding a DC level. At every output rate:
+// -3.01 dB at 5 Hz, -0.27 dB at 20 Hz, -0.07 dB at 40 Hz, -0.01 dB at
+// 100 Hz, flat above.
+//
+// It is the bilinear transform of an RC high-pass,
+//   y[n] = a * y[n-1] + b * (x[n] - x[n-1]),  b = (1 + a) / 2,
+// in fixed point (a and b in Q24, y with 16 fraction bits), so the output is
+// the same integer on every host.
+class LineOutput {
+public:
+	static constexpr double CornerHz = 5.0;
+
+	// Sets the coefficients for an output rate; the filter state carries over.
+	void SetRate(double rate_hz);
+
+	// Filters one side's DAC value; returns it rounded and saturated.
+	std::int16_t Filter(int side, std::int32_t dac)
+	{
+		Side& s = sides_[side];
+		const std::int64_t difference = static_cast<std::int64_t>(dac - s.previous) << FractionBits;
+		s.previous = dac;
+		s.level = (pole_ * s.level + gain_ * difference) >> CoefficientBits;
+		const std::int64_t rounded = (s.level + (std::int64_t{1} << (FractionBits - 1))) >> FractionBits;
+		return static_cast<std::int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
+	}
+
+private:
+	static constexpr int FractionBits = 16;
+	static constexpr int CoefficientBits = 24;
+
+	struct Side {
+		std::int32_t previous = 0; // last DAC value
+		std::int64_t level = 0;    // output with FractionBits fraction bits
+	};
+	Side sides_[2];
+	std::int64_t pole_ = 0; // a
+	std::int64_t gain_ = 0; // b
+};
+
+} // namespace platform::gf1
