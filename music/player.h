@@ -70,8 +70,10 @@ public:
 	struct SongPosition {
 		std::uint16_t orderPosition; // the order position being played
 		std::uint8_t pattern;
-		std::uint16_t row;        // the row read last
-		std::uint64_t rowsPlayed; // rows read since PlayerStart
+		std::uint16_t row;         // the row read last
+		std::uint16_t tick;        // ticks since that row was read (0: the row's own tick)
+		std::uint64_t rowsPlayed;  // rows read since PlayerStart
+		std::uint64_t ticksPlayed; // ticks since PlayerStart
 	};
 	SongPosition Position() const { return position_; }
 	std::uint16_t channelCount() const { return ChannelCount; }
@@ -90,6 +92,8 @@ public:
 	std::uint16_t speed() const { return Speed; }
 	std::uint32_t tickIncrement() const { return TickIncrement; }
 	std::uint16_t patternSegment() const { return PatternMemory; }
+	// The card volume the voice update gives a channel volume 0..63.
+	std::uint16_t CardVolume(std::uint16_t volume) const;
 
 private:
 	// module_loader.cpp
@@ -136,7 +140,6 @@ private:
 	void PositionVoice(ChannelRecord& channel);
 	void VolumeRamp(std::uint16_t from, std::uint16_t to);
 	void RampTowards(std::uint16_t from, std::uint16_t to);
-	std::uint16_t CardVolume(std::uint16_t volume) const;
 	void WriteCardAddress(std::uint8_t high_index, const ChannelRecord& channel, std::uint16_t offset);
 
 	platform::Machine& pc_;

@@ -56,10 +56,12 @@ void Player::Tick()
 	} else {
 		EffectTick();
 	}
+	++position_.ticksPlayed;
 }
 
 void Player::EffectTick()
 {
+	++position_.tick;
 	for (std::uint16_t c = 0; c < ChannelCount; ++c) {
 		ChannelRecord& channel = Channels[c];
 		channel.prevVolume = channel.volume;
@@ -78,6 +80,7 @@ void Player::RowTick()
 		StartNextPattern();
 	}
 	position_.row = Row;
+	position_.tick = 0;
 	++position_.rowsPlayed;
 	// A cell outside the loaded pattern data (no module loaded, or a row
 	// past the last pattern) reads as an empty cell.

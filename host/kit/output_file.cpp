@@ -1,5 +1,7 @@
 #include "host/kit/output_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace frontends {
@@ -11,7 +13,7 @@ std::unique_ptr<std::ofstream> OpenOutput(const std::string& file)
 	}
 	auto stream = std::make_unique<std::ofstream>(file, std::ios::trunc);
 	if (!*stream) {
-		throw std::runtime_error("cannot create " + file);
+		throw std::runtime_error("cannot create " + file + ": " + std::strerror(errno));
 	}
 	return stream;
 }

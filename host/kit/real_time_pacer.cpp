@@ -1,5 +1,6 @@
 #include "host/kit/real_time_pacer.h"
 
+#include <chrono>
 #include <thread>
 
 namespace frontends {
@@ -8,19 +9,9 @@ void RealTimePacer::RunEvent(platform::EmuTime at)
 {
 	next_ = at + Period;
 	step_(at);
-	const HostClock::time_point now = HostClock::now();
-	if (!synchronised_) {
-		origin_host_ = now;
-		origin_emu_ = at;
-		synchronised_ = true;
-		return;
-	}
-	const auto due = origin_host_ + std::chrono::nanoseconds((at - origin_emu_) / 1000);
-	if (due > now) {
-		std::this_thread::sleep_until(due);
-	} else if (now - due > MaxLag) {
-		origin_host_ = now;
-		origin_emu_ = at;
+	const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+	if (const double wait = pace_.SecondsUntilDue(at, now); wait > 0) {
+		std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 	}
 }
 

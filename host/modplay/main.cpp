@@ -1,10 +1,14 @@
 // qolm-modplay: any tracker module of the MOD family through the show's
-// player and the emulated card, to the audio device in real time or to a
-// WAV file as fast as the host computes it.
+// player and the emulated card, to the audio device in real time or to WAV
+// files as fast as the host computes them.
 
+#include "host/kit/command_line.h"
 #include "host/kit/interrupt_flag.h"
 #include "host/kit/key_list.h"
+#include "host/kit/output_file.h"
 #include "host/kit/real_time_pacer.h"
+#include "host/kit/status_line.h"
+#include "host/output/json_lines.h"
 #include "host/output/sdl_audio.h"
 #include "host/output/wav_writer.h"
 #include "music/player.h"
@@ -12,7 +16,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,8 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::EmuTime;
 
-constexpr int ExitError = 1;
-constexpr int ExitUsage = 2;
+constexpr const char* Program = "qolm-modplay";
 
 // The song plays until it would start over; one that keeps changing is cut here.
 constexpr double LongestSongSeconds = 30 * 60;
@@ -41,81 +44,62 @@ constexpr char DosName[] = "MODULE.MOD";
 // What the program leaves itself of DOS memory: the rest is the module's.
 constexpr std::uint16_t ProgramParagraphs = 0x100;
 
-constexpr const char* Usage = "usage: qolm-modplay [options] FILE\n"
-                              "Plays a tracker module of the MOD family (4, 6 or 8 channels, 15 or 31 samples)\n"
-                              "through the show's player and the emulated sound card.\n"
-                              "  --wav OUT.wav    render to a 48000 Hz stereo WAV file as fast as possible\n"
-                              "                   instead of playing on the audio device\n"
-                              "  --seconds N      play N seconds (default: once through the song, up to\n"
-                              "                   where it would start over; at most 30 minutes)\n"
-                              "  --help           show this text\n"
-                              "Exit code: 0 when played, 1 when the file cannot be played, 2 for a usage error.\n";
-
-struct UsageError : std::runtime_error {
-	using std::runtime_error::runtime_error;
-};
-
 struct Options {
 	fs::path module;
 	fs::path wav;
+	fs::path stems;
+	std::string tick_log;
 	std::optional<double> seconds;
-	bool help = false;
 };
 
-Options ParseOptions(int argc, char** argv)
+// The options, or the exit code of --help and --version.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
-	Options options;
 	bool have_module = false;
-	bool only_files = false;
-	for (int i = 1; i < argc; ++i) {
-		std::string arg = argv[i];
-		if (!only_files && arg == "--") {
-			only_files = true;
-			continue;
+	frontends::CommandLine line(Program, "[options] FILE",
+	                            "Plays a tracker module of the MOD family (4, 6 or 8 channels, 15 or 31 samples) "
+	                            "through the show's player and the emulated sound card.");
+	line.Value("--wav", "OUT.wav",
+	           "render to a 48000 Hz stereo WAV file as fast as possible instead of playing on the audio device",
+	           [&](const std::string& value) {
+		           if (value.empty()) {
+			           throw frontends::UsageError("--wav needs a file name");
+		           }
+		           options.wav = value;
+	           });
+	line.Value("--stems", "DIR",
+	           "also render each channel on its own, as DIR/channel-N.wav beside the mix (DIR/mix.wav, or the "
+	           "--wav file): the same length, and together the mix",
+	           [&](const std::string& value) {
+		           if (value.empty()) {
+			           throw frontends::UsageError("--stems needs a folder name");
+		           }
+		           options.stems = value;
+	           });
+	line.Value("--tick-log", "FILE",
+	           "one JSON line per tick and channel: time, order, pattern, row, tick, channel, sample, the note's "
+	           "period, and the frequency value and volume the player sends to the card",
+	           [&](const std::string& value) { options.tick_log = value; });
+	line.Value("--seconds", "N",
+	           "play N seconds (default: once through the song, up to where it would start over; at most 30 "
+	           "minutes)",
+	           [&](const std::string& value) { options.seconds = frontends::ParseSeconds(value, "--seconds"); });
+	line.Operands([&](const std::string& value) {
+		if (have_module) {
+			throw frontends::UsageError("one module at a time (\"" + value + "\" is a second)");
 		}
-		if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-			if (have_module) {
-				throw UsageError("one module at a time (\"" + arg + "\" is a second)");
-			}
-			options.module = arg;
-			have_module = true;
-			continue;
-		}
-		std::optional<std::string> inline_value;
-		if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-			inline_value = arg.substr(eq + 1);
-			arg.resize(eq);
-		}
-		auto value = [&]() -> std::string {
-			if (inline_value) {
-				return *inline_value;
-			}
-			if (i + 1 >= argc) {
-				throw UsageError(arg + " needs a value");
-			}
-			return argv[++i];
-		};
-		if (arg == "--help" || arg == "-h") {
-			options.help = true;
-		} else if (arg == "--wav") {
-			options.wav = value();
-			if (options.wav.empty()) {
-				throw UsageError("--wav needs a file name");
-			}
-		} else if (arg == "--seconds") {
-			try {
-				options.seconds = frontends::ParseSeconds(value(), "--seconds");
-			} catch (const std::invalid_argument& error) {
-				throw UsageError(error.what());
-			}
-		} else {
-			throw UsageError("unknown option " + arg);
-		}
+		options.module = value;
+		have_module = true;
+	});
+	line.Note("On a terminal the order, pattern, row and time show as it plays. Ctrl+C stops it.");
+	line.ExitCode(frontends::ExitInterrupted, "interrupted (Ctrl+C or SIGTERM)");
+	if (const std::optional<int> done = line.Parse(argc, argv)) {
+		return done;
 	}
-	if (!options.help && !have_module) {
-		throw UsageError("no module file given");
+	if (!have_module) {
+		throw frontends::UsageError("no module file given");
 	}
-	return options;
+	return std::nullopt;
 }
 
 // The module under a plain DOS name: a private folder holding a link to the
@@ -196,107 +180,118 @@ private:
 	std::set<std::pair<int, int>> seen_;
 };
 
-// The one-line status on a terminal.
-class StatusLine {
+// One JSON line per channel at each tick of the song.
+class TickLog {
 public:
-	explicit StatusLine(const music::Player& player)
-	    : player_(player), shown_(isatty(STDERR_FILENO) != 0), last_(std::chrono::steady_clock::now())
-	{
-	}
+	TickLog(std::ostream& out, const music::Player& player) : out_(out), player_(player) {}
 
-	void Update(double seconds, bool force = false)
+	// After a timer interrupt at `at`: the lines of the tick it played, if any.
+	void AfterInterrupt(EmuTime at)
 	{
-		if (!shown_) {
-			return;
-		}
-		const auto now = std::chrono::steady_clock::now();
-		if (!force && now - last_ < std::chrono::milliseconds(100)) {
-			return;
-		}
-		last_ = now;
 		const music::Player::SongPosition p = player_.Position();
-		const int minutes = static_cast<int>(seconds / 60);
-		std::fprintf(stderr, "\rorder %3d/%-3d  pattern %3d  row %2d  %2d:%04.1f \033[K", p.orderPosition,
-		             player_.songLength(), p.pattern, p.row, minutes, seconds - minutes * 60);
-		std::fflush(stderr);
-		drawn_ = true;
-	}
-	void Clear()
-	{
-		if (drawn_) {
-			std::fputs("\r\033[K", stderr);
-			std::fflush(stderr);
+		if (p.ticksPlayed == ticks_) {
+			return;
+		}
+		ticks_ = p.ticksPlayed;
+		const std::string time = platform::FormatSeconds(at);
+		for (int c = 0; c < player_.channelCount(); ++c) {
+			const music::ChannelRecord& channel = player_.channel(c);
+			char line[256];
+			std::snprintf(line, sizeof line,
+			              "{\"t\":%s,\"order\":%d,\"pattern\":%d,\"row\":%d,\"tick\":%d,\"channel\":%d,"
+			              "\"sample\":%d,\"period\":%d,\"card_frequency\":%d,\"volume\":%d,\"card_volume\":%d}\n",
+			              time.c_str(), p.orderPosition, p.pattern, p.row, p.tick, c + 1, channel.sample,
+			              channel.period, channel.freqValue, channel.volume, player_.CardVolume(channel.volume));
+			out_ << line;
 		}
 	}
 
 private:
+	std::ostream& out_;
 	const music::Player& player_;
-	bool shown_;
-	bool drawn_ = false;
-	std::chrono::steady_clock::time_point last_;
+	std::uint64_t ticks_ = 0;
 };
 
-int Play(const Options& options)
+// What one pass through the song does besides playing it.
+struct Pass {
+	platform::AudioSink* sink = nullptr;
+	std::optional<int> solo; // the only channel heard
+	bool live = false;       // paced to real time
+	std::ostream* tick_log = nullptr;
+	std::string status; // before the song position on the status line
+};
+
+// The module loaded on a fresh PC of its own, in the private DOS folder.
+struct LoadedModule {
+	platform::Pc pc;
+	music::Player player;
+
+	explicit LoadedModule(const fs::path& folder, const fs::path& module)
+	    : pc(platform::PcConfig{.current_directory = folder}), player(pc)
+	{
+		pc.vga().SetFormsPictures(false);
+		pc.DosResize(pc.ProgramSegment(), ProgramParagraphs);
+		player.PlayerInit();
+		player.PlayerDefaults();
+		const std::uint8_t code = player.LoadModule(DosName);
+		if (code == music::LoadOpenFailed) {
+			throw std::runtime_error("cannot open " + module.string());
+		}
+		if (code == music::LoadNoMemory) {
+			throw std::runtime_error(module.string() + " needs more memory than DOS has (" +
+			                         std::to_string(player.patternCount()) + " patterns)");
+		}
+	}
+};
+
+// Plays the song once on `loaded`, as `pass` says.
+void PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 {
-	CheckModuleFile(options.module);
-	const std::string tag = FormatTag(options.module);
-	DosFolder folder(options.module);
-
-	std::unique_ptr<platform::WavWriter> wav;
-	if (!options.wav.empty()) {
-		wav = std::make_unique<platform::WavWriter>(options.wav);
+	platform::Pc& pc = loaded.pc;
+	music::Player& player = loaded.player;
+	pc.gf1().SetAudioSink(pass.sink);
+	if (pass.solo) {
+		pc.gf1().SetHeardVoices(1u << *pass.solo);
 	}
-
-	platform::PcConfig config;
-	config.current_directory = folder.path();
-	platform::Pc pc(config);
-	pc.vga().SetFormsPictures(false);
-	music::Player player(pc);
-
-	pc.DosResize(pc.ProgramSegment(), ProgramParagraphs);
-	player.PlayerInit();
-	player.PlayerDefaults();
-	const std::uint8_t code = player.LoadModule(DosName);
-	if (code == music::LoadOpenFailed) {
-		throw std::runtime_error("cannot open " + options.module.string());
-	}
-	if (code == music::LoadNoMemory) {
-		throw std::runtime_error(options.module.string() + " needs more memory than DOS has (" +
-		                         std::to_string(player.patternCount()) + " patterns)");
-	}
-	std::printf("%s: %s, %d channels, %d patterns, song length %d\n", options.module.string().c_str(),
-	            player.has31Samples() ? ("format " + tag).c_str() : "15-sample format", player.channelCount(),
-	            player.patternCount(), player.songLength());
-	std::fflush(stdout);
-	if (player.fileShort()) {
-		std::fprintf(stderr, "qolm-modplay: %s ends before the data its header promises; the rest plays as silence\n",
-		             options.module.string().c_str());
-	}
-
-	std::unique_ptr<platform::SdlAudioOut> audio;
 	std::unique_ptr<frontends::RealTimePacer> pacer;
-	if (wav) {
-		pc.gf1().SetAudioSink(wav.get());
-	} else {
-		audio = std::make_unique<platform::SdlAudioOut>("qolm-modplay");
-		pc.gf1().SetAudioSink(audio.get());
+	if (pass.live) {
 		pacer = std::make_unique<frontends::RealTimePacer>([](EmuTime) {});
 		pc.clock().Attach(pacer.get());
+	}
+	std::optional<TickLog> tick_log;
+	if (pass.tick_log) {
+		tick_log.emplace(*pass.tick_log, player);
 	}
 
 	player.PlayerStart();
 	const EmuTime start = pc.Now();
 	const EmuTime end = start + platform::FromSeconds(options.seconds.value_or(LongestSongSeconds));
 	SongEnd song_end;
-	StatusLine status(player);
+	frontends::StatusLine status;
+	auto show_status = [&] {
+		const music::Player::SongPosition p = player.Position();
+		const double seconds = platform::ToSeconds(pc.Now() - start);
+		const int minutes = static_cast<int>(seconds / 60);
+		char line[160];
+		std::snprintf(line, sizeof line, "%sorder %3d/%-3d  pattern %3d  row %2d  %2d:%04.1f", pass.status.c_str(),
+		              p.orderPosition, player.songLength(), p.pattern, p.row, minutes, seconds - minutes * 60);
+		status.Draw(line);
+	};
 	while (pc.Now() < end && !frontends::Interrupted()) {
 		pc.AdvanceTo(std::min(pc.pit().NextEventTime(), end));
+		if (tick_log) {
+			tick_log->AfterInterrupt(pc.Now());
+		}
 		if (!options.seconds && song_end.RowSeenAgain(player.Position())) {
 			break;
 		}
-		status.Update(platform::ToSeconds(pc.Now() - start));
+		if (status.Due()) {
+			show_status();
+		}
 	}
-	status.Update(platform::ToSeconds(pc.Now() - start), true);
+	if (status.shown()) {
+		show_status();
+	}
 	status.Clear();
 	player.PlayerStop();
 	player.FreeModule();
@@ -305,33 +300,86 @@ int Play(const Options& options)
 		pc.AdvanceBy(platform::FromSeconds(platform::SdlAudioOut::MaxQueueSeconds));
 	}
 	pc.gf1().FlushAudio();
+}
+
+int Play(const Options& options)
+{
+	CheckModuleFile(options.module);
+	const std::string tag = FormatTag(options.module);
+	DosFolder folder(options.module);
+
+	auto first = std::make_unique<LoadedModule>(folder.path(), options.module);
+	const music::Player& player = first->player;
+	std::printf("%s: %s, %d channels, %d patterns, song length %d\n", options.module.string().c_str(),
+	            player.has31Samples() ? ("format " + tag).c_str() : "15-sample format", player.channelCount(),
+	            player.patternCount(), player.songLength());
+	std::fflush(stdout);
+	if (player.fileShort()) {
+		std::fprintf(stderr, "%s: %s ends before the data its header promises; the rest plays as silence\n", Program,
+		             options.module.string().c_str());
+	}
+	const int channels = player.channelCount();
+
+	if (!options.stems.empty()) {
+		std::error_code error;
+		fs::create_directories(options.stems, error);
+		if (!fs::is_directory(options.stems)) {
+			throw std::runtime_error("cannot create the folder " + options.stems.string() + ": " + error.message());
+		}
+	}
+	const std::unique_ptr<std::ofstream> tick_log = frontends::OpenOutput(options.tick_log);
+
+	Pass mix;
+	mix.tick_log = tick_log.get();
+	std::unique_ptr<platform::WavWriter> wav;
+	std::unique_ptr<platform::SdlAudioOut> audio;
+	const fs::path mix_file = !options.wav.empty()    ? options.wav
+	                          : options.stems.empty() ? fs::path()
+	                                                  : options.stems / "mix.wav";
+	if (!mix_file.empty()) {
+		wav = std::make_unique<platform::WavWriter>(mix_file);
+		mix.sink = wav.get();
+	} else {
+		audio = std::make_unique<platform::SdlAudioOut>(Program);
+		mix.sink = audio.get();
+		mix.live = true;
+	}
+	PlayPass(options, *first, mix);
+	first.reset();
 	if (wav) {
 		wav->Finish();
 	}
-	return frontends::Interrupted() ? frontends::ExitInterrupted : 0;
+	if (tick_log) {
+		tick_log->flush();
+		if (!*tick_log) {
+			throw std::runtime_error("cannot write " + options.tick_log + ": " + std::strerror(errno));
+		}
+	}
+
+	for (int c = 0; c < channels && !options.stems.empty() && !frontends::Interrupted(); ++c) {
+		platform::WavWriter stem(options.stems / ("channel-" + std::to_string(c + 1) + ".wav"));
+		LoadedModule loaded(folder.path(), options.module);
+		Pass pass;
+		pass.sink = &stem;
+		pass.solo = c;
+		pass.status = "channel " + std::to_string(c + 1) + "/" + std::to_string(channels) + "  ";
+		PlayPass(options, loaded, pass);
+		stem.Finish();
+	}
+	return frontends::Interrupted() ? frontends::ExitInterrupted : frontends::ExitSuccess;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	Options options;
-	try {
-		options = ParseOptions(argc, argv);
-	} catch (const UsageError& error) {
-		std::fprintf(stderr, "qolm-modplay: %s\n%s", error.what(), Usage);
-		return ExitUsage;
-	}
-	if (options.help) {
-		std::fputs(Usage, stdout);
-		return 0;
-	}
-	// Ctrl+C stops the playing loop at the next timer interrupt.
-	frontends::CatchInterrupts();
-	try {
+	return frontends::RunProgram(Program, [&] {
+		Options options;
+		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
+			return *done;
+		}
+		// Ctrl+C stops the playing loop at the next timer interrupt.
+		frontends::CatchInterrupts();
 		return Play(options);
-	} catch (const std::exception& error) {
-		std::fprintf(stderr, "qolm-modplay: %s\n", error.what());
-		return ExitError;
-	}
+	});
 }

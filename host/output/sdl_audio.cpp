@@ -1,29 +1,48 @@
 #include "host/output/sdl_audio.h"
 
+#include "host/output/quiet_stderr.h"
+
 #include <cstdio>
 
 namespace platform {
 
 SdlAudioOut::SdlAudioOut(const char* program) : program_(program)
 {
-	if ((SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)) {
+	// The sound system's own messages stay off the terminal: the one
+	// warning below says what happened.
+	SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+	SDL_AudioSpec have{};
+	bool started = false;
+	{
+		QuietStderr quiet;
+		started = SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+		if (started) {
+			SDL_AudioSpec want{};
+			want.freq = 48000;
+			want.format = AUDIO_S16SYS;
+			want.channels = 2;
+			want.samples = 512;
+			want.callback = nullptr; // queue mode: SDL's own callback drains the queue
+			device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+		}
+	}
+	if (!started) {
 		std::fprintf(stderr, "%s: no audio (%s); running silent\n", program_, SDL_GetError());
 		return;
 	}
-	SDL_AudioSpec want{};
-	want.freq = 48000;
-	want.format = AUDIO_S16SYS;
-	want.channels = 2;
-	want.samples = 512;
-	want.callback = nullptr; // queue mode: SDL's own callback drains the queue
-	SDL_AudioSpec have{};
-	device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
 	if (device_ == 0) {
 		std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_, SDL_GetError());
 		return;
 	}
 	device_rate_ = have.freq;
 	resampler_ = std::make_unique<StereoResampler>(device_rate_, StereoResampler::Quality::Fast);
+}
+
+void SdlAudioOut::SetPaused(bool paused)
+{
+	if (device_ != 0 && playing_) {
+		SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+	}
 }
 
 SdlAudioOut::~SdlAudioOut()

@@ -30,6 +30,9 @@ public:
 	SdlAudioOut& operator=(const SdlAudioOut&) = delete;
 
 	bool open() const { return device_ != 0; }
+	// While paused the device holds what it has queued, and plays on from
+	// there once resumed.
+	void SetPaused(bool paused);
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 
 private:

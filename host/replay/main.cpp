@@ -1,96 +1,66 @@
 // qolm-replay: runs a text trace of hardware operations on a fresh emulated PC.
 
-#include "host/kit/output_file.h"
-#include "host/output/event_log.h"
-#include "host/output/frame_log.h"
-#include "host/output/port_log.h"
-#include "host/output/wav_writer.h"
+#include "host/kit/command_line.h"
+#include "host/kit/run_outputs.h"
 #include "host/replay/trace.h"
 #include "platform/pc.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
 namespace {
 
-constexpr int ExitError = 1;
-constexpr int ExitUsage = 2;
-
-constexpr const char* Usage = "usage: qolm-replay TRACE [--frame-log FILE] [--event-log FILE] [--port-log FILE]\n"
-                              "                   [--audio FILE.wav]\n"
-                              "Runs a trace of hardware operations (one per line, numbers in hex, '#' comments):\n"
-                              "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
-                              "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
-                              "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE\n";
+constexpr const char* Program = "qolm-replay";
 
 struct Options {
 	std::string trace;
-	std::string frame_log;
-	std::string event_log;
-	std::string port_log;
-	std::string audio;
+	frontends::OutputFiles files;
 };
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
+// The options, or the exit code of --help and --version.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
-	Options options;
-	for (int i = 1; i < argc; ++i) {
-		const std::string arg = argv[i];
-		std::string* target = nullptr;
-		if (arg == "--frame-log") {
-			target = &options.frame_log;
-		} else if (arg == "--event-log") {
-			target = &options.event_log;
-		} else if (arg == "--port-log") {
-			target = &options.port_log;
-		} else if (arg == "--audio") {
-			target = &options.audio;
-		} else if (arg.size() > 1 && arg[0] == '-') {
-			error = "unknown option " + arg;
-			return std::nullopt;
-		} else if (options.trace.empty()) {
-			options.trace = arg;
-			continue;
-		} else {
-			error = "only one trace file, not also \"" + arg + "\"";
-			return std::nullopt;
+	frontends::CommandLine line(Program, "[options] TRACE",
+	                            "Runs a trace of hardware operations on a fresh emulated PC.");
+	frontends::AddOutputOptions(line, options.files);
+	line.Operands([&options](const std::string& value) {
+		if (!options.trace.empty()) {
+			throw frontends::UsageError("only one trace file, not also \"" + value + "\"");
 		}
-		if (i + 1 >= argc) {
-			error = arg + " needs a file name";
-			return std::nullopt;
-		}
-		*target = argv[++i];
+		options.trace = value;
+	});
+	line.Note("A trace holds one operation per line, numbers in hex, '#' for comments:\n"
+	          "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
+	          "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
+	          "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE");
+	line.Note("A trace that cannot be read, or an operation in it that is wrong or fails, ends the run with exit "
+	          "code 1 and one line naming the file and line.");
+	if (const std::optional<int> done = line.Parse(argc, argv)) {
+		return done;
 	}
 	if (options.trace.empty()) {
-		error = "no trace file given";
-		return std::nullopt;
+		throw frontends::UsageError("no trace file given");
 	}
-	return options;
+	return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// An error in the trace: its file and line, and what is wrong.
+std::runtime_error InTrace(const std::string& trace, const frontends::TraceError& error)
 {
-	if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-		std::fputs(Usage, stdout);
-		return 0;
-	}
-	std::string usage_error;
-	const std::optional<Options> options = ParseOptions(argc, argv, usage_error);
-	if (!options) {
-		std::fprintf(stderr, "qolm-replay: %s\n%s", usage_error.c_str(), Usage);
-		return ExitUsage;
-	}
-	std::ifstream trace_file(options->trace, std::ios::binary);
+	return std::runtime_error(trace + ":" + std::to_string(error.line) + ": " + error.message);
+}
+
+int Replay(const Options& options)
+{
+	std::ifstream trace_file(options.trace, std::ios::binary);
 	if (!trace_file) {
-		std::fprintf(stderr, "qolm-replay: cannot read %s\n", options->trace.c_str());
-		return ExitUsage;
+		throw std::runtime_error("cannot read " + options.trace + ": " + std::strerror(errno));
 	}
 	std::ostringstream text;
 	text << trace_file.rdbuf();
@@ -99,55 +69,35 @@ int main(int argc, char** argv)
 	try {
 		ops = frontends::ParseTrace(text.str());
 	} catch (const frontends::TraceError& error) {
-		std::fprintf(stderr, "qolm-replay: %s:%d: %s\n", options->trace.c_str(), error.line, error.message.c_str());
-		return ExitUsage;
+		throw InTrace(options.trace, error);
 	}
 
+	frontends::RunOutputs outputs(options.files);
+	platform::Pc pc;
+	outputs.Attach(pc);
+	std::optional<frontends::TraceError> failed;
 	try {
-		const auto frame_log_file = frontends::OpenOutput(options->frame_log);
-		const auto event_log_file = frontends::OpenOutput(options->event_log);
-		const auto port_log_file = frontends::OpenOutput(options->port_log);
-		std::unique_ptr<platform::WavWriter> wav;
-		if (!options->audio.empty()) {
-			wav = std::make_unique<platform::WavWriter>(options->audio);
-		}
-		platform::Pc pc;
-		std::optional<platform::FrameLog> frame_log;
-		std::optional<platform::EventLog> event_log;
-		if (frame_log_file) {
-			frame_log.emplace(*frame_log_file);
-			pc.vga().SetFrameSink(&*frame_log);
-		}
-		if (event_log_file) {
-			event_log.emplace(*event_log_file);
-			pc.SetObserver(&*event_log);
-		}
-		std::optional<platform::PortLog> port_log;
-		if (port_log_file) {
-			port_log.emplace(*port_log_file);
-			pc.SetPortObserver(&*port_log);
-		}
-		if (wav) {
-			pc.gf1().SetAudioSink(wav.get());
-		}
-		int status = 0;
-		try {
-			frontends::RunTrace(pc, ops, std::cout);
-		} catch (const frontends::TraceError& error) {
-			std::fprintf(stderr, "qolm-replay: %s:%d: %s\n", options->trace.c_str(), error.line, error.message.c_str());
-			status = ExitError;
-		}
-		std::cout.flush();
-		if (frame_log) {
-			frame_log->Flush();
-		}
-		pc.gf1().FlushAudio();
-		if (wav) {
-			wav->Finish();
-		}
-		return status;
-	} catch (const std::exception& error) {
-		std::fprintf(stderr, "qolm-replay: %s\n", error.what());
-		return ExitError;
+		frontends::RunTrace(pc, ops, std::cout);
+	} catch (const frontends::TraceError& error) {
+		failed = error;
 	}
+	std::cout.flush();
+	outputs.Finish(pc);
+	if (failed) {
+		throw InTrace(options.trace, *failed);
+	}
+	return frontends::ExitSuccess;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return frontends::RunProgram(Program, [&] {
+		Options options;
+		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
+			return *done;
+		}
+		return Replay(options);
+	});
 }

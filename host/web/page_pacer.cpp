@@ -1,5 +1,6 @@
 #include "host/web/page_pacer.h"
 
+#include "host/kit/key_press.h"
 #include "host/web/key_codes.h"
 #include "host/web/page_bridge.h"
 
@@ -21,23 +22,15 @@ void PagePacer::RunEvent(platform::EmuTime at)
 	audio_.Flush();
 	while (qolm_page_hidden()) {
 		emscripten_sleep(HiddenPollMs);
-		synchronised_ = false;
+		pace_.Restart();
 	}
-	const int epoch = qolm_clock_epoch();
-	const double now = qolm_host_seconds();
-	if (!synchronised_ || epoch != epoch_) {
-		origin_host_ = now;
-		origin_emu_ = at;
+	if (const int epoch = qolm_clock_epoch(); epoch != epoch_) {
 		epoch_ = epoch;
-		synchronised_ = true;
-		return;
+		pace_.Restart();
 	}
-	const double due = origin_host_ + platform::ToSeconds(at - origin_emu_);
-	if (const long ms = std::lround((due - now) * 1000.0); ms > 0) {
+	const double wait = pace_.SecondsUntilDue(at, qolm_host_seconds());
+	if (const long ms = std::lround(wait * 1000.0); ms > 0) {
 		emscripten_sleep(static_cast<unsigned>(ms));
-	} else if (now - due > MaxLagSeconds) {
-		origin_host_ = now;
-		origin_emu_ = at;
 	}
 }
 
@@ -45,15 +38,9 @@ void PagePacer::TakeKeys()
 {
 	char code[32];
 	while (const int event = qolm_next_key(code, sizeof code)) {
-		const std::optional<frontends::Set1Code> key = Set1CodeForDomCode(code);
-		if (!key) {
-			continue;
+		if (const std::optional<frontends::Set1Code> key = Set1CodeForDomCode(code)) {
+			frontends::SendKey(keyboard_, *key, event == KeyPress);
 		}
-		if (key->extended) {
-			keyboard_.SendCode(platform::scan::ExtendedPrefix);
-		}
-		keyboard_.SendCode(event == KeyPress ? key->code
-		                                     : static_cast<std::uint8_t>(key->code | platform::scan::BreakBit));
 	}
 }
 

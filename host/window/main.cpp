@@ -1,20 +1,28 @@
 // qolm: the show in a window with sound, paced to real time.
 
 #include "driver/show.h"
+#include "host/kit/command_line.h"
 #include "host/kit/data_folder.h"
 #include "host/kit/interrupt_flag.h"
+#include "host/kit/key_press.h"
 #include "host/kit/real_time_pacer.h"
 #include "host/output/display_shape.h"
+#include "host/output/png_writer.h"
+#include "host/output/quiet_stderr.h"
 #include "host/output/sdl_audio.h"
 #include "host/output/sharp_scaler.h"
 #include "host/output/terminal_copy.h"
 #include "host/window/key_codes.h"
+#include "host/window/window_manager.h"
 #include "platform/pc.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,20 +33,26 @@ namespace {
 
 using platform::EmuTime;
 
+constexpr const char* Program = "qolm";
+
 // The window: each frame is scaled to the largest 4:3 rectangle that fits,
 // letterboxed, with sharp pixels (SharpScaler), into the window's own surface.
 // Only the rows that changed since the frame before are scaled and sent, so
 // a line of typed text costs a band of the window, a still picture nothing.
 class Window : public platform::FrameSink {
 public:
-	Window()
+	explicit Window(bool full_screen)
 	{
-		window_ = SDL_CreateWindow("qolm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+		window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
 		                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
 		if (!window_) {
 			throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
 		}
 		SDL_SetWindowMinimumSize(window_, 320, 240);
+		managed_ = frontends::HasWindowManager(window_);
+		if (full_screen) {
+			ToggleFullScreen();
+		}
 		Redraw();
 	}
 
@@ -114,11 +128,61 @@ public:
 	// The window's picture again as it stands, after it was covered.
 	void Show() { SDL_UpdateWindowSurface(window_); }
 
+	// Full screen through the window manager; without one (a bare X
+	// server, a kiosk) the window itself covers its display, borderless.
 	void ToggleFullScreen()
 	{
-		const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-		SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+		if (managed_) {
+			const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+			SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+		} else if (!covering_) {
+			SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+			SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+			SDL_Rect display{};
+			SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display);
+			SDL_SetWindowBordered(window_, SDL_FALSE);
+			SDL_SetWindowPosition(window_, display.x, display.y);
+			SDL_SetWindowSize(window_, display.w, display.h);
+			SDL_RaiseWindow(window_);
+			covering_ = true;
+		} else {
+			SDL_SetWindowBordered(window_, SDL_TRUE);
+			SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+			SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+			covering_ = false;
+		}
 		Redraw();
+	}
+
+	void SetPaused(bool paused) { SDL_SetWindowTitle(window_, paused ? PausedTitle : Title); }
+
+	// The picture as the window shows it (4:3, sharp pixels) as the first
+	// free qolm-NNNN.png in the current folder; returns its name.
+	std::string Screenshot() const
+	{
+		if (!scaled_) {
+			throw std::runtime_error("no picture to save yet");
+		}
+		platform::Frame shot;
+		shot.width = rect_.width;
+		shot.height = rect_.height;
+		shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+		const std::uint32_t* pixels = scaler_.pixels();
+		for (std::size_t i = 0; i < static_cast<std::size_t>(shot.width) * shot.height; ++i) {
+			shot.rgb[3 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
+			shot.rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+			shot.rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
+		}
+		for (int number = 1; number <= 9999; ++number) {
+			char name[32];
+			std::snprintf(name, sizeof name, "qolm-%04d.png", number);
+			std::error_code error;
+			if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
+				platform::WritePng(name, shot);
+				return name;
+			}
+		}
+		throw std::runtime_error("no free screenshot name: qolm-0001.png to qolm-9999.png all exist");
 	}
 
 private:
@@ -134,7 +198,13 @@ private:
 		SDL_UpdateWindowSurfaceRects(window_, &target, 1);
 	}
 
+	static constexpr const char* Title = "qolm";
+	static constexpr const char* PausedTitle = "qolm (paused: press Pause)";
+
 	SDL_Window* window_ = nullptr;
+	bool managed_ = true;            // a window manager runs
+	bool covering_ = false;          // full screen by hand, without one
+	SDL_Rect windowed_{};            // where the window was before
 	SDL_Surface* surface_ = nullptr; // the window's, owned by SDL
 	SDL_Surface* scaled_ = nullptr;  // over the scaler's target
 	platform::PictureRect rect_;
@@ -145,29 +215,42 @@ private:
 	int height_ = 0;
 };
 
-// Why the machine was stopped from outside.
-enum class StopReason { None, Closed, Interrupted };
+// Why the window's run ended.
+enum class StopReason { None, Closed, Interrupted, KeyAfterShow };
 
 // The window's events at every pacing step: keys to the emulated keyboard,
-// Alt+Enter for full screen, and closing the window or Ctrl+C to stop.
+// Alt+Enter for full screen, F12 for a screenshot, Pause to freeze the show,
+// and closing the window or Ctrl+C to stop. After the show has ended, any
+// key ends the program too.
 class WindowInput {
 public:
-	WindowInput(Window& window, platform::Keyboard& keyboard) : window_(window), keyboard_(keyboard) {}
+	WindowInput(Window& window, platform::Keyboard& keyboard, platform::SdlAudioOut& audio,
+	            frontends::RealTimePacer& pacer)
+	    : window_(window), keyboard_(keyboard), audio_(audio), pacer_(pacer)
+	{
+	}
 
 	StopReason stop_reason() const { return stop_; }
+	void ShowEnded() { show_ended_ = true; }
 
 	void Step()
 	{
 		TakeEvents();
+		while (paused_ && stop_ == StopReason::None && !frontends::Interrupted()) {
+			SDL_WaitEventTimeout(nullptr, PausePollMs);
+			TakeEvents();
+		}
 		if (frontends::Interrupted()) {
 			stop_ = StopReason::Interrupted;
 		}
 		if (stop_ != StopReason::None) {
-			throw platform::MachineStop("the window was closed");
+			throw platform::MachineStop("the window's run ended");
 		}
 	}
 
 private:
+	static constexpr int PausePollMs = 50;
+
 	void TakeEvents()
 	{
 		SDL_Event event;
@@ -198,88 +281,164 @@ private:
 	void TakeKey(const SDL_KeyboardEvent& key)
 	{
 		const bool down = key.type == SDL_KEYDOWN;
-		const bool enter = key.keysym.scancode == SDL_SCANCODE_RETURN;
-		if (enter && down && (key.keysym.mod & KMOD_ALT)) {
-			if (!key.repeat) {
+		const SDL_Scancode scancode = key.keysym.scancode;
+		if (scancode == SDL_SCANCODE_RETURN && (down ? (key.keysym.mod & KMOD_ALT) != 0 : swallowed_enter_)) {
+			if (down && !key.repeat) {
 				window_.ToggleFullScreen();
 			}
-			swallowed_enter_ = true;
+			swallowed_enter_ = down;
 			return;
 		}
-		if (enter && !down && swallowed_enter_) {
-			swallowed_enter_ = false;
+		if (scancode == SDL_SCANCODE_F12 || scancode == SDL_SCANCODE_PAUSE) {
+			if (down && !key.repeat) {
+				scancode == SDL_SCANCODE_F12 ? TakeScreenshot() : TogglePause();
+			}
 			return;
 		}
-		const std::optional<frontends::Set1Code> code = frontends::Set1CodeForScancode(key.keysym.scancode);
-		if (!code) {
+		if (paused_) {
 			return;
 		}
-		if (code->extended) {
-			keyboard_.SendCode(platform::scan::ExtendedPrefix);
+		if (show_ended_ && down && !key.repeat) {
+			stop_ = StopReason::KeyAfterShow;
+			return;
 		}
-		keyboard_.SendCode(down ? code->code : static_cast<std::uint8_t>(code->code | platform::scan::BreakBit));
+		if (const std::optional<frontends::Set1Code> code = frontends::Set1CodeForScancode(scancode)) {
+			frontends::SendKey(keyboard_, *code, down);
+		}
+	}
+
+	void TakeScreenshot()
+	{
+		try {
+			std::printf("qolm: screenshot %s\n", window_.Screenshot().c_str());
+			std::fflush(stdout);
+		} catch (const std::exception& error) {
+			std::fprintf(stderr, "qolm: no screenshot: %s\n", error.what());
+		}
+	}
+
+	void TogglePause()
+	{
+		paused_ = !paused_;
+		window_.SetPaused(paused_);
+		audio_.SetPaused(paused_);
+		if (!paused_) {
+			pacer_.Restart();
+		}
 	}
 
 	Window& window_;
 	platform::Keyboard& keyboard_;
+	platform::SdlAudioOut& audio_;
+	frontends::RealTimePacer& pacer_;
 	StopReason stop_ = StopReason::None;
 	bool swallowed_enter_ = false;
+	bool paused_ = false;
+	bool show_ended_ = false;
 };
 
-int RunShow()
+int RunShow(bool full_screen)
 {
 	platform::PcConfig config;
 	config.current_directory = frontends::DefaultDataFolder();
 	for (const std::string& warning : frontends::DataFileWarnings(config.current_directory)) {
-		std::fprintf(stderr, "qolm: %s\n", warning.c_str());
+		std::fprintf(stderr, "%s: %s\n", Program, warning.c_str());
 	}
 	platform::Pc pc(config);
 	platform::TerminalCopy terminal(pc);
 
-	Window window;
-	platform::SdlAudioOut audio("qolm");
-	WindowInput input(window, pc.keyboard());
-	frontends::RealTimePacer pacer([&input](EmuTime) { input.Step(); });
+	Window window(full_screen);
+	platform::SdlAudioOut audio(Program);
+	std::optional<WindowInput> input;
+	frontends::RealTimePacer pacer([&input](EmuTime) { input->Step(); });
+	input.emplace(window, pc.keyboard(), audio, pacer);
 	pc.vga().SetFrameSink(&window);
 	pc.gf1().SetAudioSink(&audio);
 	pc.keyboard().SetLive(true);
 	pc.clock().Attach(&pacer);
 
+	int code = frontends::ExitSuccess;
 	try {
-		auto show = std::make_unique<driver::Show>(pc);
-		show->Run();
-	} catch (const platform::ProgramExit& exit) {
-		return exit.code;
+		try {
+			auto show = std::make_unique<driver::Show>(pc);
+			show->Run();
+		} catch (const platform::ProgramExit& exit) {
+			// As at the DOS prompt, the screen keeps what the program left
+			// on it, the goodbye under a blinking cursor, until a key.
+			code = exit.code;
+			input->ShowEnded();
+			for (;;) {
+				pc.AdvanceBy(platform::PicosPerSecond);
+			}
+		}
 	} catch (const platform::MachineStop&) {
-		return input.stop_reason() == StopReason::Interrupted ? frontends::ExitInterrupted : 0;
+		if (input->stop_reason() == StopReason::Interrupted) {
+			return frontends::ExitInterrupted;
+		}
 	}
-	return 0;
+	return code;
+}
+
+// Whether the video driver is one that shows nothing (SDL falls back to
+// them when no display answers) and the user did not ask for it by name.
+bool InvisibleDriverNotAskedFor()
+{
+	const std::string_view driver = SDL_GetCurrentVideoDriver();
+	const char* asked = std::getenv("SDL_VIDEODRIVER");
+	return (driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked);
 }
 
 } // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
-	// Ctrl+C ends the program at the next pacing step (a few milliseconds).
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	frontends::CatchInterrupts();
+	return frontends::RunProgram(Program, [&] {
+		bool full_screen = false;
+		frontends::CommandLine line(Program, "[options]",
+		                            "Shows the show in a window with sound, in real time. It runs from the current "
+		                            "directory when that holds the data files, else from the data folder installed "
+		                            "with this program.");
+		line.Flag("--fullscreen", "start in full screen", [&] { full_screen = true; });
+		line.Note("Keys of the show: at its question, N for no sound and any other key for sound; in the leaflet any "
+		          "key turns the page and ESC held leaves it. The show lasts about 12 minutes untouched; afterwards "
+		          "the window keeps its last screen until a key is pressed or the window closed.");
+		line.Note("Keys of the window: Alt+Enter toggles full screen, F12 saves the picture as shown as "
+		          "qolm-NNNN.png in the current folder (and prints its name), Pause freezes the show, picture and "
+		          "sound, until pressed again; closing the window or Ctrl+C ends the program.");
+		line.Note("It needs a display (X11 or Wayland); without one it says so and ends: qolm-record makes the show "
+		          "into a video instead.");
+		line.ExitCode(frontends::ExitInterrupted, "interrupted (Ctrl+C or SIGTERM)");
+		if (const std::optional<int> done = line.Parse(argc, argv)) {
+			return *done;
+		}
 
-	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-		std::fprintf(stderr, "qolm: cannot start the display: %s\n", SDL_GetError());
-		return 1;
-	}
-	// The picture is scaled here already: under X the shared-memory image is
-	// the cheapest way to the screen (a texture would go through OpenGL, a
-	// software one where there is no graphics driver).
-	if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
-		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	}
-	int code = 1;
-	try {
-		code = RunShow();
-	} catch (const std::exception& error) {
-		std::fprintf(stderr, "qolm: %s\n", error.what());
-	}
-	SDL_Quit();
-	return code;
+		// Ctrl+C ends the program at the next pacing step (a few milliseconds).
+		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		frontends::CatchInterrupts();
+		SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+		int started = 0;
+		{
+			// The display libraries' own complaints stay off the terminal.
+			platform::QuietStderr quiet;
+			started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+		}
+		if (started != 0) {
+			throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+		}
+		if (InvisibleDriverNotAskedFor()) {
+			SDL_Quit();
+			throw std::runtime_error("no display to show the window on (DISPLAY and WAYLAND_DISPLAY name none that "
+			                         "answers); qolm-record makes the show into a video without one");
+		}
+		// The picture is scaled here already: under X the shared-memory image is
+		// the cheapest way to the screen (a texture would go through OpenGL, a
+		// software one where there is no graphics driver).
+		if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+			SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+		}
+		struct SdlQuit {
+			~SdlQuit() { SDL_Quit(); }
+		} quit;
+		return RunShow(full_screen);
+	});
 }

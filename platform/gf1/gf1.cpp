@@ -336,12 +336,20 @@ void Gf1::MixFrames(std::int64_t count)
 		if (running) {
 			for (int i = 0; i < voices; ++i) {
 				gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
+				const bool heard = (heard_voices_ >> i & 1) != 0;
 				if (v.Idle()) {
-					const gf1::SideSample out = gf1::IdleOutput(v, dram_);
-					constant.left += out.left;
-					constant.right += out.right;
-				} else {
+					if (heard) {
+						const gf1::SideSample out = gf1::IdleOutput(v, dram_);
+						constant.left += out.left;
+						constant.right += out.right;
+					}
+				} else if (heard) {
 					gf1::MixVoice(v, i, dram_, chip_frames_, left.data(), right.data(), frames);
+				} else {
+					// Mixed as usual, so that it moves on, into a sum nobody hears.
+					std::array<std::int32_t, ChunkFrames> unheard_left{};
+					std::array<std::int32_t, ChunkFrames> unheard_right{};
+					gf1::MixVoice(v, i, dram_, chip_frames_, unheard_left.data(), unheard_right.data(), frames);
 				}
 			}
 			chip_frames_ += frames;

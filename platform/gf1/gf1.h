@@ -60,6 +60,10 @@ public:
 	void SetAudioSink(AudioSink* sink, Tap tap = Tap::LineOutput);
 	// Renders up to now and hands over what is pending, e.g. at the end of a run.
 	void FlushAudio();
+	// Which voices reach the output, a bit a voice (all by default): a host's
+	// listening aid outside the chip's registers, for rendering voices on
+	// their own. The voices left out run on unheard.
+	void SetHeardVoices(std::uint32_t mask) { heard_voices_ = mask; }
 
 	// State views for tests and tools.
 	int ActiveVoices() const;
@@ -114,6 +118,7 @@ private:
 	EmuTime delivery_time_ = 0;     // instant of frame deliver_at_frame_, kept for the clock
 	std::uint64_t chip_frames_ = 0; // frames run since the chip left reset
 	std::uint64_t frames_produced_ = 0;
+	std::uint32_t heard_voices_ = ~std::uint32_t{0};
 
 	gf1::LineOutput line_output_;
 	std::vector<std::int16_t> pending_; // interleaved stereo

@@ -64,7 +64,7 @@ TEST(FrontEndFaults, ShowWithoutADisplayFailsWithOneLineAndCode1)
 	const Result result = RunWith("SDL_VIDEODRIVER=x11 DISPLAY=", "qolm");
 	EXPECT_EQ(result.code, 1);
 	ASSERT_EQ(result.lines.size(), 1u) << Joined(result.lines);
-	EXPECT_EQ(result.lines[0].rfind("qolm: cannot start the display: ", 0), 0u) << result.lines[0];
+	EXPECT_EQ(result.lines[0].rfind("qolm: cannot open a window: ", 0), 0u) << result.lines[0];
 }
 
 TEST(FrontEndFaults, ShowRunsSilentWithOneWarningWithoutAnAudioDevice)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,9 @@ TEST(ModplayProcess, UsageErrorsExitWith2)
 		const Result result = RunModplay(c.arguments);
 		EXPECT_EQ(result.code, 2);
 		EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
-		EXPECT_NE(result.err.find("usage: qolm-modplay"), std::string::npos);
+		EXPECT_EQ(result.err.rfind("qolm-modplay: ", 0), 0u) << result.err;
+		EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+		EXPECT_NE(result.err.find("(try qolm-modplay --help)\n"), std::string::npos) << result.err;
 	}
 	const Result help = RunModplay("--help");
 	EXPECT_EQ(help.code, 0);
@@ -186,6 +189,73 @@ TEST(ModplayProcess, RendersOnceThroughTheSongTheSameEveryTime)
 	const fs::path two = test_support::TempPath("two.wav");
 	ASSERT_EQ(RunModplay("--seconds 2 --wav " + Quoted(two) + " " + Quoted(module)).code, 0);
 	EXPECT_NEAR(static_cast<double>(ReadWav(two).frames), 96000, 2);
+}
+
+// Each channel on its own, as long as the mix, and together the mix: apart
+// from the constant of the card's voices that no channel drives, within the
+// rounding of five 16-bit files.
+TEST(ModplayProcess, StemsSumToTheMix)
+{
+	FixtureModule m = OnsetFixture();
+	for (int row = 2; row < 64; row += 8) {
+		m.Put(0, row, 1, Cell{1, 320});
+	}
+	const fs::path module = test_support::TempPath("stems.mod");
+	m.Write(module);
+	const fs::path dir = test_support::TempPath("stems");
+	const Result result = RunModplay("--seconds 3 --stems " + Quoted(dir) + " " + Quoted(module));
+	ASSERT_EQ(result.code, 0) << result.err;
+	const Wav mix = ReadWav(dir / "mix.wav");
+	ASSERT_NEAR(static_cast<double>(mix.frames), 3 * 48000, 2);
+	std::vector<long> sum(mix.frames, 0);
+	for (int channel = 1; channel <= 4; ++channel) {
+		SCOPED_TRACE(channel);
+		const Wav stem = ReadWav(dir / ("channel-" + std::to_string(channel) + ".wav"));
+		ASSERT_EQ(stem.frames, mix.frames);
+		const auto [low, high] = std::minmax_element(stem.left.begin(), stem.left.end());
+		// The first two play notes; the others hold still.
+		if (channel <= 2) {
+			EXPECT_GT(*high - *low, 1000);
+		} else {
+			EXPECT_LT(*high - *low, 8);
+		}
+		for (std::size_t i = 0; i < stem.frames; ++i) {
+			sum[i] += stem.left[i];
+		}
+	}
+	std::vector<long> residual(mix.frames);
+	for (std::size_t i = 0; i < mix.frames; ++i) {
+		residual[i] = mix.left[i] - sum[i];
+	}
+	const auto [low, high] = std::minmax_element(residual.begin(), residual.end());
+	EXPECT_LE(*high - *low, 8);
+}
+
+// One line per tick and channel, with the note the row gave.
+TEST(ModplayProcess, TickLogHasALinePerTickAndChannel)
+{
+	const fs::path module = test_support::TempPath("ticks.mod");
+	OnsetFixture().Write(module);
+	const fs::path log = test_support::TempPath("ticks.jsonl");
+	const Result result = RunModplay("--seconds 1 --wav " + Quoted(test_support::TempPath("out.wav")) + " --tick-log " +
+	                                 Quoted(log) + " " + Quoted(module));
+	ASSERT_EQ(result.code, 0) << result.err;
+	std::ifstream in(log);
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(in, line);) {
+		lines.push_back(line);
+	}
+	// A tick every 20 ms from the first at 21 ms: 49 in the second, on 4 channels.
+	ASSERT_EQ(lines.size(), 49u * 4);
+	EXPECT_EQ(lines[0].rfind(R"({"t":0.021)", 0), 0u) << lines[0];
+	EXPECT_NE(lines[0].find(R"("order":0,"pattern":0,"row":0,"tick":0,"channel":1,"sample":1,"period":428,)"),
+	          std::string::npos)
+	    << lines[0];
+	EXPECT_NE(lines[0].find(R"("volume":63,)"), std::string::npos) << lines[0];
+	EXPECT_NE(lines[4].find(R"("row":0,"tick":1,"channel":1,)"), std::string::npos) << lines[4];
+	// Row 1 comes at the seventh tick (speed 6).
+	EXPECT_NE(lines[6 * 4 + 1].find(R"("row":1,"tick":0,"channel":2,"sample":0,"period":0,)"), std::string::npos)
+	    << lines[6 * 4 + 1];
 }
 
 // The note onsets of our render and of openmpt123's render of the same

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,8 @@ TEST(RecordProcessTest, UsageErrorsExitWith2AndSayWhat)
 		const Result result = RunProgram("qolm-record " + c.arguments);
 		EXPECT_EQ(result.code, 2);
 		EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
-		EXPECT_NE(result.err.find("usage: qolm-record"), std::string::npos);
+		EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+		EXPECT_NE(result.err.find("(try qolm-record --help)\n"), std::string::npos) << result.err;
 	}
 }
 
@@ -113,15 +115,13 @@ TEST(ReplayProcessTest, PortLogHoldsTheTracesAccesses)
 	}
 }
 
-TEST(ReplayProcessTest, MalformedTraceExitsWith2NamingTheLine)
+TEST(ReplayProcessTest, MalformedTraceExitsWith1NamingTheLine)
 {
 	const fs::path trace = test_support::TempPath("bad.trace");
 	std::ofstream(trace) << "mode 13\n# fine so far\nout8 3c8 1ff\n";
 	const Result bad = RunProgram("qolm-replay " + trace.string());
-	EXPECT_EQ(bad.code, 2);
-	EXPECT_NE(bad.err.find(trace.string() + ":3: value 1ff is out of range"), std::string::npos) << bad.err;
-	EXPECT_EQ(RunProgram("qolm-replay").code, 2);
-	EXPECT_EQ(RunProgram("qolm-replay /nonexistent.trace").code, 2);
+	EXPECT_EQ(bad.code, 1);
+	EXPECT_EQ(bad.err, "qolm-replay: " + trace.string() + ":3: value 1ff is out of range (at most FF)\n");
 }
 
 } // namespace

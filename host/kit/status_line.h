@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace frontends {
+
+// One line of progress on standard error, drawn over itself, when standard
+// error is a terminal (and nothing otherwise): qolm-record's progress bar,
+// qolm-modplay's song position.
+class StatusLine {
+public:
+	static constexpr auto Interval = std::chrono::milliseconds(100);
+
+	StatusLine();
+	~StatusLine() { Clear(); }
+	StatusLine(const StatusLine&) = delete;
+	StatusLine& operator=(const StatusLine&) = delete;
+
+	bool shown() const { return shown_; }
+	// Whether Interval has passed since the line was last drawn (and it is shown).
+	bool Due() const;
+	void Draw(const std::string& text);
+	// Leaves the terminal's line empty for what follows.
+	void Clear();
+
+private:
+	bool shown_;
+	bool drawn_ = false;
+	std::chrono::steady_clock::time_point last_;
+};
+
+} // namespace frontends

@@ -1,0 +1,35 @@
+#include "host/window/window_manager.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace frontends {
+
+bool HasWindowManager(SDL_Window* window)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+		return true;
+	}
+	Display* display = info.info.x11.display;
+	const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+	if (check == None) {
+		return false;
+	}
+	Atom type = None;
+	int format = 0;
+	unsigned long items = 0;
+	unsigned long after = 0;
+	unsigned char* data = nullptr;
+	const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+	                                      &format, &items, &after, &data);
+	const bool found = status == Success && type == XA_WINDOW && items == 1;
+	if (data) {
+		XFree(data);
+	}
+	return found;
+}
+
+} // namespace frontends
