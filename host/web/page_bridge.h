@@ -19,6 +19,9 @@ double qolm_host_seconds();
 int qolm_clock_epoch();
 // The show's emulated time, in seconds, at each pacing step.
 void qolm_show_time(double seconds);
+// Whether the next pacing step is wanted soon: sound plays, or the step
+// just begun showed a new picture.
+int qolm_page_busy();
 // Whether the page is hidden: the show then waits.
 int qolm_page_hidden();
 // The next key event the page took, as its KeyboardEvent.code written into

@@ -8,7 +8,9 @@
 namespace web {
 
 // A timed device on the PC's clock that runs once a display frame of
-// emulated time (the browser's thread is woken no more often than that): it
+// emulated time, or every few frames while the picture stands still and no
+// sound plays (each wake of the browser's thread costs; a key then waits a
+// little longer, and the first frame of a movement may come late): it
 // takes the page's key events to the emulated keyboard, hands the gathered
 // sound to the page, and holds emulated time to the page's pacing clock by
 // sleeping (the browser runs meanwhile) while the machine is ahead. While the
@@ -18,6 +20,7 @@ namespace web {
 class PagePacer : public platform::TimedDevice {
 public:
 	static constexpr platform::EmuTime Period = 16 * platform::PicosPerMilli;
+	static constexpr platform::EmuTime StillPeriod = 48 * platform::PicosPerMilli;
 
 	PagePacer(platform::Keyboard& keyboard, PageAudio& audio) : keyboard_(keyboard), audio_(audio) {}
 

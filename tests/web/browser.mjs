@@ -3,13 +3,10 @@
 // a fresh profile, and driven over its debugging protocol on a pipe (JSON
 // messages ended by a zero byte on descriptors 3 and 4), so no package
 // beyond Node.js itself is needed.
-import { execFile, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
-
-const run = promisify(execFile);
 
 export function chromiumPath() {
   if (process.env.CHROMIUM) {
@@ -46,22 +43,6 @@ export function chromiumFlags() {
     flags.push('--no-sandbox');
   }
   return flags;
-}
-
-// The page's DOM once its work is done: virtual time lets the page load,
-// run and finish before Chromium prints it.
-export async function dumpDom(url) {
-  const profile = mkdtempSync(path.join(tmpdir(), 'qolm-chromium-'));
-  try {
-    const { stdout } = await run(
-      chromiumPath(),
-      [...chromiumFlags(), `--user-data-dir=${profile}`, '--virtual-time-budget=600000', '--dump-dom', url],
-      { maxBuffer: 256 * 1024 * 1024, timeout: 240000 },
-    );
-    return stdout;
-  } finally {
-    rmSync(profile, { recursive: true, force: true });
-  }
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -229,15 +210,22 @@ export class Page {
     return result.value;
   }
 
-  // Waits until fn(arg) is true in the page; its last value on failure.
+  // Waits until fn(arg) is true in the page; a page that is loading anew
+  // (its script failing on a document not there yet) is waited for too.
   async waitFor(fn, arg, { timeout = 30000, what = String(fn) } = {}) {
     const end = Date.now() + timeout;
+    let failure = null;
     for (;;) {
-      if (await this.evaluate(fn, arg)) {
-        return;
+      try {
+        if (await this.evaluate(fn, arg)) {
+          return;
+        }
+        failure = null;
+      } catch (error) {
+        failure = error;
       }
       if (Date.now() > end) {
-        throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+        throw new Error(`timed out after ${timeout} ms waiting for ${what}${failure ? ` (${failure.message})` : ''}`);
       }
       await sleep(50);
     }

@@ -17,7 +17,7 @@ import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
 import { serveFolder } from '../../host/web/serve.mjs';
-import { Browser, dumpDom } from './browser.mjs';
+import { Browser } from './browser.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -50,10 +50,6 @@ async function nativeFrameLog(keys, until) {
   }
 }
 
-function unescapeHtml(text) {
-  return text.replaceAll('&lt;', '<').replaceAll('&gt;', '>').replaceAll('&quot;', '"').replaceAll('&amp;', '&');
-}
-
 let server;
 let baseUrl;
 
@@ -64,6 +60,32 @@ before(async () => {
 after(() => server?.close());
 
 describe('record mode', () => {
+  let browser;
+
+  before(async () => {
+    browser = await Browser.launch();
+  });
+
+  after(() => browser?.close());
+
+  // The page's frame log, exit code and status line once record mode ends.
+  async function recordInPage(query) {
+    const page = await browser.newPage();
+    try {
+      await page.goto(`${baseUrl}?record&${query}`);
+      await page.waitFor(() => document.getElementById('frame-log') !== null, null, {
+        timeout: 300000,
+        what: 'the frame log',
+      });
+      return await page.evaluate(() => {
+        const log = document.getElementById('frame-log');
+        return { exit: log.dataset.exit, lines: log.textContent.split('\n').filter(Boolean), status: document.getElementById('status').textContent };
+      });
+    } finally {
+      await page.close();
+    }
+  }
+
   // The whole show with the music, a page of the leaflet turned and the
   // leaflet left with ESC held, to the goodbye; and the question answered
   // late, without sound.
@@ -76,23 +98,20 @@ describe('record mode', () => {
       if (until !== undefined) {
         query.set('until', String(until));
       }
-      const [dom, native] = await Promise.all([dumpDom(`${baseUrl}?record&${query}`), nativeFrameLog(keys, until)]);
-      const match = dom.match(/<pre id="frame-log" data-exit="(\d+)">([^<]*)<\/pre>/);
-      assert.ok(match, 'the page wrote no frame log');
-      assert.equal(match[1], '0');
-      const lines = unescapeHtml(match[2]).split('\n').filter(Boolean);
+      const [recorded, native] = await Promise.all([recordInPage(query), nativeFrameLog(keys, until)]);
+      assert.equal(recorded.exit, '0');
       assert.ok(native.length > 60 * (until ?? 50), `only ${native.length} native frames`);
-      assert.equal(lines.length, native.length);
+      assert.equal(recorded.lines.length, native.length);
       for (let i = 0; i < native.length; i++) {
-        assert.equal(lines[i], native[i], `frame ${i}`);
+        assert.equal(recorded.lines[i], native[i], `frame ${i}`);
       }
     });
   }
 
   test('a bad setting is reported in the page', async () => {
-    const dom = await dumpDom(`${baseUrl}?record&until=soon`);
-    assert.match(dom, /<pre id="frame-log" data-exit="1"><\/pre>/);
-    assert.match(dom, /until "soon" is not a number of seconds/);
+    const recorded = await recordInPage('until=soon');
+    assert.deepEqual([recorded.exit, recorded.lines], ['1', []]);
+    assert.match(recorded.status, /until "soon" is not a number of seconds/);
   });
 });
 

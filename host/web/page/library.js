@@ -16,6 +16,9 @@ mergeInto(LibraryManager.library, {
   qolm_show_time: function (seconds) {
     qolmPage.setShowSeconds(seconds);
   },
+  qolm_page_busy: function () {
+    return qolmPage.busy() ? 1 : 0;
+  },
   qolm_page_hidden: function () {
     return document.hidden ? 1 : 0;
   },

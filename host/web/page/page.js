@@ -102,9 +102,24 @@ const qolmPage = (() => {
     }
     image.data.set(rgba.subarray(first * width * 4, last * width * 4), first * width * 4);
     dirty = dirty ? [Math.min(dirty[0], first), Math.max(dirty[1], last)] : [first, last];
-    requestDraw();
+    if (record) {
+      // No pacing steps in record mode: a picture drawn there is a test's.
+      requestDraw();
+    }
   }
 
+  // The program's pacing step ends: what it formed meanwhile is shown now,
+  // in the same task, which wakes the page less often than a frame callback.
+  let stepDrew = false;
+
+  function stepDone() {
+    stepDrew = Boolean(dirty || layoutChanged);
+    if (stepDrew) {
+      showPicture();
+    }
+  }
+
+  // A picture shown outside the program's pace (a resize, a test).
   function requestDraw() {
     if (!drawPending && image) {
       drawPending = true;
@@ -116,6 +131,9 @@ const qolmPage = (() => {
   // the target on either side for the linear step's reach.
   function showPicture() {
     drawPending = false;
+    if (!image) {
+      return;
+    }
     if (layoutChanged) {
       layout();
       sizeEnlarged();
@@ -188,15 +206,26 @@ const qolmPage = (() => {
 
   // Sound: an audio context at the card's rate (the browser resamples it to
   // the device), started from the viewer's first key, click or tap, as
-  // browsers require; its volume and mute are remembered.
+  // browsers require. Each piece the program hands over is scheduled right
+  // behind the one before, a short lead ahead of the audio clock, so the
+  // page's uneven pace does not reach the speakers and no script runs on the
+  // audio thread. When the queue runs dry the next piece starts a lead ahead
+  // again; a piece that would lie too far ahead is dropped, so the delay
+  // stays short. Its volume and mute are remembered.
+  const kLeadSeconds = 0.08;
+  const kLimitSeconds = 0.3;
   const sound = {
     context: null,
-    node: null,
     gain: null,
     rate: 0,         // the context's rate
     cardRate: 44100, // the card's latest rate
     wanted: false,   // the viewer has allowed sound
     starting: false,
+    next: 0,         // the context's time where the next piece starts
+    queued: 0,       // seconds of sound scheduled so far
+    peak: 0,         // the loudest sample scheduled
+    dry: 0,          // how often the queue ran dry
+    reported: 0,
   };
 
   const stored = (() => {
@@ -236,30 +265,15 @@ const qolmPage = (() => {
     }
     sound.starting = true;
     try {
-      if (sound.context) {
-        sound.context.close();
-        sound.context = null;
-        sound.node = null;
-      }
+      stopSound();
       const context = new AudioContext({ sampleRate: sound.cardRate, latencyHint: 'playback' });
-      await context.audioWorklet.addModule('audio_worklet.js');
-      const node = new AudioWorkletNode(context, 'qolm-sound', {
-        numberOfInputs: 0,
-        outputChannelCount: [2],
-        processorOptions: { leadSeconds: 0.08, limitSeconds: 0.3 },
-      });
       const gain = context.createGain();
-      node.connect(gain).connect(context.destination);
-      node.port.onmessage = (event) => {
-        document.body.dataset.soundPlayed = event.data.played.toFixed(1);
-        document.body.dataset.soundPeak = event.data.peak.toFixed(3);
-        document.body.dataset.soundDry = String(event.data.dry);
-      };
+      gain.connect(context.destination);
       await context.resume();
       sound.context = context;
-      sound.node = node;
       sound.gain = gain;
       sound.rate = context.sampleRate;
+      sound.next = 0;
       applyVolume();
       document.body.dataset.soundRate = String(sound.rate);
     } catch (error) {
@@ -273,12 +287,11 @@ const qolmPage = (() => {
   function stopSound() {
     sound.context?.close();
     sound.context = null;
-    sound.node = null;
     sound.gain = null;
   }
 
   function soundPlays() {
-    return sound.node !== null && sound.context.state === 'running';
+    return sound.context !== null && sound.context.state === 'running';
   }
 
   function playAudio(stereo, rate) {
@@ -289,14 +302,41 @@ const qolmPage = (() => {
     if (!soundPlays() || rate !== sound.rate) {
       return;
     }
+    const context = sound.context;
+    const now = context.currentTime;
+    if (sound.next < now + kLeadSeconds / 4) {
+      if (sound.next > 0) {
+        sound.dry++;
+      }
+      sound.next = now + kLeadSeconds;
+    } else if (sound.next > now + kLimitSeconds) {
+      return;
+    }
     const frames = stereo.length / 2;
-    const left = new Float32Array(frames);
-    const right = new Float32Array(frames);
+    const buffer = context.createBuffer(2, frames, rate);
+    const left = buffer.getChannelData(0);
+    const right = buffer.getChannelData(1);
+    let peak = sound.peak;
     for (let i = 0; i < frames; i++) {
       left[i] = stereo[2 * i] / 32768;
       right[i] = stereo[2 * i + 1] / 32768;
+      peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
     }
-    sound.node.port.postMessage({ left, right }, [left.buffer, right.buffer]);
+    sound.peak = peak;
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(sound.gain);
+    source.start(sound.next);
+    sound.next += frames / rate;
+    sound.queued += frames / rate;
+    // Twice a second: seconds played, the loudest sample, the dry runs.
+    if (now - sound.reported >= 0.5) {
+      sound.reported = now;
+      const dataset = document.body.dataset;
+      dataset.soundPlayed = Math.max(0, sound.queued - (sound.next - now)).toFixed(1);
+      dataset.soundPeak = sound.peak.toFixed(3);
+      dataset.soundDry = String(sound.dry);
+    }
   }
 
   function hostSeconds() {
@@ -575,12 +615,14 @@ const qolmPage = (() => {
     hostSeconds,
     clockEpoch,
     nextKey,
+    busy: () => stepDrew || soundPlays(),
     showEnded,
     recordDone,
     // The latest picture as the program formed it, for the tests.
     picture: () => image,
     setShowSeconds: (seconds) => {
       showSeconds = seconds;
+      stepDone();
     },
     showSeconds: () => showSeconds,
   };
