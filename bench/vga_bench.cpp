@@ -53,7 +53,7 @@ void BM_RenderFrame(benchmark::State& state)
 			                        : static_cast<std::uint8_t>(offset * 7 + p * 13);
 		}
 	}
-	const platform::VgaRegisters regs = pc.vga().Registers();
+	const platform::VgaRegisters regs = pc.vga().registers();
 	std::vector<platform::ScanLine> lines;
 	platform::Frame frame;
 	std::uint64_t number = 0;

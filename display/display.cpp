@@ -63,7 +63,7 @@ std::uint8_t Display::ReadCrtc(std::uint8_t index)
 
 void Display::SetMode360x480()
 {
-	pc_.BiosSetMode(0x13);
+	pc_.BiosSetMode(platform::GraphicsMode13h);
 	WriteSequencer(SequencerMemoryMode, 0x06);
 	SetMapMask(0x0F);
 	for (std::uint32_t offset = 0; offset < Page360Bytes; offset += 4) {

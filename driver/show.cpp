@@ -9,7 +9,6 @@
 namespace driver {
 namespace {
 
-constexpr std::uint8_t TextMode = 0x03;
 // The program's block shrinks to its code and the leaflet glyph image, so
 // that the module's memory comes from the area behind (18,112 bytes).
 constexpr std::uint16_t ResizedProgramParagraphs = 0x46C;
@@ -25,7 +24,7 @@ Show::Show(platform::Machine& pc)
 
 void Show::AskSoundQuestion()
 {
-	pc_.BiosSetMode(TextMode);
+	pc_.BiosSetMode(platform::TextMode03h);
 	pc_.DosPrint(SoundQuestion);
 	const auto character = static_cast<std::uint8_t>(pc_.BiosReadKey());
 	if (character == 'N' || character == 'n') {
@@ -85,7 +84,7 @@ void Show::Run()
 		player_.PlayerStop();
 		player_.FreeModule();
 	}
-	pc_.BiosSetMode(TextMode);
+	pc_.BiosSetMode(platform::TextMode03h);
 	pc_.DosPrint(GoodbyeMessage.data());
 	pc_.EnableInterrupts();
 	pc_.DosTerminate(0);

@@ -8,9 +8,6 @@
 namespace leaflet {
 namespace {
 
-// The ESC key's make code at the keyboard controller's data port.
-constexpr std::uint8_t EscapeMakeCode = 0x01;
-
 // About 14.6 seconds at 70 frames a second.
 constexpr int PageWaitFrames = 1024;
 constexpr std::uint16_t LineCells = 40;
@@ -77,7 +74,7 @@ void Reader::RunReader()
 			state_.CellOffset = static_cast<std::uint16_t>(state_.CellOffset + NextLineStep);
 			continue; // no ESC test on a new line
 		}
-		if (pc_.In8(platform::keyboard::DataPort) == EscapeMakeCode) {
+		if (pc_.In8(platform::keyboard::DataPort) == platform::scan::Escape) {
 			return;
 		}
 	}

@@ -6,7 +6,6 @@
 namespace object {
 namespace {
 
-constexpr std::uint8_t Mode13h = 0x13;
 constexpr std::size_t LoadedPaletteRecords = 7; // colour 0 is black already
 constexpr std::uint16_t LastShownFrame = 240;
 constexpr std::uint16_t PageBytes = 16000;
@@ -22,7 +21,7 @@ ObjectScene::ObjectScene(platform::Machine& pc, display::Display& display)
 
 void ObjectScene::RunObjectScene()
 {
-	pc_.BiosSetMode(Mode13h);
+	pc_.BiosSetMode(platform::GraphicsMode13h);
 	display_.SetUnchained200();
 	display_.ClearPlanes();
 	display_.LoadDacEntries(std::span(ObjectPalette).first(LoadedPaletteRecords));

@@ -37,6 +37,11 @@ struct InterruptVector {
 	bool operator==(const InterruptVector&) const = default;
 };
 
+// The video modes the BIOS sets (int 10h function 00h): 80x25 text in 16
+// colours, and 320x200 graphics in 256.
+inline constexpr std::uint8_t TextMode03h = 0x03;
+inline constexpr std::uint8_t GraphicsMode13h = 0x13;
+
 // A result returned in AX with the carry flag; with the carry set, AX holds
 // a DOS error code.
 struct DosResult {
@@ -76,8 +81,9 @@ public:
 	virtual InterruptVector GetVector(std::uint8_t number) const = 0;
 	virtual void SetVector(std::uint8_t number, InterruptVector vector) = 0;
 
-	// BIOS int 10h: function 00h (mode set) and 10h/12h (DAC block load of
-	// `count` RGB triples from entry `first`, after the next retrace start).
+	// BIOS int 10h: function 00h (mode set: TextMode03h or GraphicsMode13h)
+	// and 10h/12h (DAC block load of `count` RGB triples from entry `first`,
+	// after the next retrace start).
 	virtual void BiosSetMode(std::uint8_t mode) = 0;
 	virtual void BiosLoadDac(std::uint8_t first, std::uint16_t count, const std::uint8_t* rgb) = 0;
 	// BIOS int 15h function 86h: waits `microseconds`, interrupts enabled.

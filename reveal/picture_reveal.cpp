@@ -8,7 +8,6 @@
 namespace reveal {
 namespace {
 
-constexpr std::uint8_t Mode13 = 0x13;
 // 16,383 stores of 32 bits zero the first 65,532 bytes of every plane: both
 // pages and the rows behind the picture that the lift brings in.
 constexpr std::uint16_t ClearStores = 16383;
@@ -21,7 +20,7 @@ constexpr std::uint16_t DropBytes = 8 * RowBytes; // eight rows a frame
 
 void PictureReveal::RunPictureReveal()
 {
-	pc_.BiosSetMode(Mode13);
+	pc_.BiosSetMode(platform::GraphicsMode13h);
 	display_.BiosLoadPalette(0, 256, WorkingPalette.data());
 	display_.WaitRetraceEnd();
 	display_.SetUnchained400();

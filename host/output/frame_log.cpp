@@ -4,6 +4,7 @@
 #include "host/output/json_lines.h"
 
 #include <array>
+#include <utility>
 
 namespace platform {
 
@@ -30,57 +31,76 @@ FrameLog::~FrameLog()
 
 void FrameLog::OnFrame(const Frame& frame)
 {
-	if (frame.picture == 0) {
-		Flush();
-		out_ << FrameLogLine(frame) << '\n';
-		last_picture_ = 0;
-		return;
-	}
-	if (frame.picture == last_picture_) {
-		if (waiting_.empty()) {
-			out_ << FrameLogLine(frame, last_hash_) << '\n';
-			return;
+	const bool new_picture = frame.picture == 0 || frame.picture != last_picture_;
+	if (new_picture) {
+		if (batch_.pictures == HashLanes) {
+			HandBatch();
 		}
-	} else {
-		if (waiting_pictures_ == HashLanes) {
-			Flush();
+		if (batch_.pixels.size() <= batch_.pictures) {
+			std::lock_guard lock(spare_mutex_);
+			if (spare_.empty()) {
+				batch_.pixels.emplace_back();
+			} else {
+				batch_.pixels.push_back(std::move(spare_.back()));
+				spare_.pop_back();
+			}
 		}
-		if (pixels_.size() <= waiting_pictures_) {
-			pixels_.emplace_back();
-		}
-		pixels_[waiting_pictures_].assign(frame.rgb.begin(), frame.rgb.end());
-		++waiting_pictures_;
+		batch_.pixels[batch_.pictures].assign(frame.rgb.begin(), frame.rgb.end());
+		++batch_.pictures;
 		last_picture_ = frame.picture;
 	}
-	Waiting& waiting = waiting_.emplace_back();
+	Waiting& waiting = batch_.frames.emplace_back();
 	waiting.header.time = frame.time;
 	waiting.header.number = frame.number;
 	waiting.header.width = frame.width;
 	waiting.header.height = frame.height;
 	waiting.header.start_address = frame.start_address;
 	waiting.header.picture = frame.picture;
-	waiting.picture = waiting_pictures_ - 1;
+	waiting.picture = batch_.pictures == 0 ? LastPicture : batch_.pictures - 1;
+	if (frame.picture == 0) {
+		HandBatch();
+	}
 }
 
 void FrameLog::Flush()
 {
-	if (waiting_.empty()) {
-		return;
+	HandBatch();
+}
+
+void FrameLog::HandBatch()
+{
+	if (!batch_.frames.empty()) {
+		Hand(std::move(batch_));
+		batch_ = Batch{};
 	}
+}
+
+void FrameLog::Hand(Batch batch)
+{
+	Write(batch);
+}
+
+void FrameLog::Write(Batch& batch)
+{
 	std::array<const std::uint8_t*, HashLanes> data{};
 	std::array<std::size_t, HashLanes> sizes{};
 	std::array<std::uint64_t, HashLanes> hashes{};
-	for (std::size_t p = 0; p < waiting_pictures_; ++p) {
-		data[p] = pixels_[p].data();
-		sizes[p] = pixels_[p].size();
+	for (std::size_t p = 0; p < batch.pictures; ++p) {
+		data[p] = batch.pixels[p].data();
+		sizes[p] = batch.pixels[p].size();
 	}
-	Fnv1a64Lanes(data.data(), sizes.data(), waiting_pictures_, hashes.data());
-	for (const Waiting& waiting : waiting_) {
-		out_ << FrameLogLine(waiting.header, hashes[waiting.picture]) << '\n';
+	Fnv1a64Lanes(data.data(), sizes.data(), batch.pictures, hashes.data());
+	for (const Waiting& waiting : batch.frames) {
+		const std::uint64_t hash = waiting.picture == LastPicture ? last_hash_ : hashes[waiting.picture];
+		out_ << FrameLogLine(waiting.header, hash) << '\n';
 	}
-	last_hash_ = hashes[waiting_pictures_ - 1];
-	waiting_.clear();
-	waiting_pictures_ = 0;
+	if (batch.pictures > 0) {
+		last_hash_ = hashes[batch.pictures - 1];
+	}
+	std::lock_guard lock(spare_mutex_);
+	for (std::vector<std::uint8_t>& pixels : batch.pixels) {
+		spare_.push_back(std::move(pixels));
+	}
 }
 
 } // namespace platform

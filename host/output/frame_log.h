@@ -4,6 +4,7 @@
 #include "platform/core/sinks.h"
 
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,10 +19,10 @@ std::string FrameLogLine(const Frame& frame, std::uint64_t hash);
 
 // Writes one line per frame to a stream, in the order the frames come. Each
 // picture is hashed once: a frame with the picture number of the one before
-// shares its hash. New pictures wait, copied, until HashLanes of them have
-// come, and are then hashed side by side, so their lines are written in
-// bursts; Flush (or the destructor) writes the rest. A frame without a
-// picture number is hashed and written at once.
+// shares its hash. New pictures wait, copied, in a batch until HashLanes of
+// them have come; the batch is then hashed side by side and its lines
+// written, so they come in bursts. Flush (or the destructor) writes the
+// rest. A frame without a picture number is hashed and written at once.
 class FrameLog : public FrameSink {
 public:
 	explicit FrameLog(std::ostream& out) : out_(out) {}
@@ -30,21 +31,38 @@ public:
 	FrameLog& operator=(const FrameLog&) = delete;
 
 	void OnFrame(const Frame& frame) override;
-	void Flush();
+	// Writes every line so far.
+	virtual void Flush();
 
-private:
-	// A frame waiting for the hash of waiting picture `picture`.
+protected:
+	// A frame waiting for the hash of picture `picture` of its batch, or of
+	// the last picture hashed before the batch (LastPicture).
 	struct Waiting {
 		Frame header; // without pixels
 		std::size_t picture;
 	};
+	static constexpr std::size_t LastPicture = static_cast<std::size_t>(-1);
+	struct Batch {
+		std::vector<Waiting> frames;
+		std::vector<std::vector<std::uint8_t>> pixels; // the first `pictures` hold its pictures
+		std::size_t pictures = 0;
+	};
+
+	// Hashes a full batch and writes its lines; here at once. Batches must
+	// be written in the order they are handed over.
+	virtual void Hand(Batch batch);
+	// Hashes and writes, then keeps the batch's buffers for later batches.
+	void Write(Batch& batch);
+
+private:
+	void HandBatch();
 
 	std::ostream& out_;
-	std::vector<Waiting> waiting_;
-	std::vector<std::vector<std::uint8_t>> pixels_; // of the waiting pictures, buffers kept
-	std::size_t waiting_pictures_ = 0;
+	Batch batch_;
 	std::uint64_t last_picture_ = 0; // number of the newest picture
-	std::uint64_t last_hash_ = 0;    // its hash, once no picture waits
+	std::uint64_t last_hash_ = 0;    // of the last picture written
+	std::mutex spare_mutex_;
+	std::vector<std::vector<std::uint8_t>> spare_; // pixel buffers of written batches
 };
 
 } // namespace platform

@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -37,8 +38,19 @@ constexpr std::size_t WorkQueueDepth = 16;
 constexpr std::int64_t MaxStillTicks = VideoWriter::TimeBase;
 
 // The libraries' last error message: our own message says what failed,
-// this says why, and nothing else reaches the terminal.
-std::string g_library_error;
+// this says why, and nothing else reaches the terminal. The libraries log
+// from the encoder's threads as well as from the worker's, so the message is
+// kept under a lock.
+struct LibraryError {
+	std::mutex mutex;
+	std::string last;
+};
+
+LibraryError& LastLibraryError()
+{
+	static LibraryError error;
+	return error;
+}
 
 void KeepLibraryError(void* context, int level, const char* format, va_list arguments)
 {
@@ -48,10 +60,13 @@ void KeepLibraryError(void* context, int level, const char* format, va_list argu
 	}
 	char text[512];
 	std::vsnprintf(text, sizeof text, format, arguments);
-	g_library_error = text;
-	while (!g_library_error.empty() && (g_library_error.back() == '\n' || g_library_error.back() == ' ')) {
-		g_library_error.pop_back();
+	std::string message = text;
+	while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+		message.pop_back();
 	}
+	LibraryError& error = LastLibraryError();
+	const std::lock_guard lock(error.mutex);
+	error.last = std::move(message);
 }
 
 std::string ErrorText(int error)
@@ -59,9 +74,11 @@ std::string ErrorText(int error)
 	char text[AV_ERROR_MAX_STRING_SIZE] = {};
 	av_strerror(error, text, sizeof text);
 	std::string result = text;
-	if (!g_library_error.empty()) {
-		result += " (" + g_library_error + ")";
-		g_library_error.clear();
+	LibraryError& library = LastLibraryError();
+	const std::lock_guard lock(library.mutex);
+	if (!library.last.empty()) {
+		result += " (" + library.last + ")";
+		library.last.clear();
 	}
 	return result;
 }
@@ -106,27 +123,27 @@ void WidenRow(const std::uint8_t* in, std::uint8_t* out, int width, int factor)
 } // namespace
 
 VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings& settings)
-    : final_(path), temporary_(path.string() + ".part"), resampler_(AudioRate, StereoResampler::Quality::Good),
-      worker_(WorkQueueDepth)
+    : file_(path, Streams::No), resampler_(AudioRate, StereoResampler::Quality::Good), worker_(WorkQueueDepth)
 {
-	av_log_set_callback(KeepLibraryError);
-	std::error_code error;
-	if (std::filesystem::is_directory(path, error)) {
-		throw std::runtime_error("cannot write " + path.string() + ": it is a folder");
-	}
+	static std::once_flag log_callback_set;
+	std::call_once(log_callback_set, [] { av_log_set_callback(KeepLibraryError); });
+	const std::filesystem::path& temporary = file_.temporary_path();
 	try {
-		if (const int code = avformat_alloc_output_context2(&format_, nullptr, "mp4", temporary_.c_str()); code < 0) {
-			Fail("cannot set up the MP4 writer", code);
+		AVFormatContext* format = nullptr;
+		const int allocated = avformat_alloc_output_context2(&format, nullptr, "mp4", temporary.c_str());
+		format_.reset(format);
+		if (allocated < 0) {
+			Fail("cannot set up the MP4 writer", allocated);
 		}
 		// No version strings or dates: the same show gives the same bytes.
 		format_->flags |= AVFMT_FLAG_BITEXACT;
 		OpenVideoEncoder(settings);
 		OpenAudioEncoder();
-		packet_ = av_packet_alloc();
+		packet_.reset(av_packet_alloc());
 		if (!packet_) {
 			Fail("cannot set up the MP4 writer", AVERROR(ENOMEM));
 		}
-		if (const int code = avio_open(&format_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); code < 0) {
+		if (const int code = avio_open(&format_->pb, temporary.c_str(), AVIO_FLAG_WRITE); code < 0) {
 			FailWrite(code);
 		}
 		AVDictionary* options = nullptr;
@@ -136,7 +153,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings&
 		// Edit lists (the start of the first picture, the encoders' delays)
 		// in the pictures' own time base, not rounded to milliseconds.
 		av_dict_set_int(&options, "movie_timescale", TimeBase, 0);
-		const int code = avformat_write_header(format_, &options);
+		const int code = avformat_write_header(format_.get(), &options);
 		av_dict_free(&options);
 		if (code < 0) {
 			FailWrite(code);
@@ -159,10 +176,10 @@ void VideoWriter::OpenVideoEncoder(const VideoSettings& settings)
 	if (!codec) {
 		throw std::runtime_error("cannot open the H.264 encoder: libavcodec has no libx264");
 	}
-	video_ = avcodec_alloc_context3(codec);
-	picture_ = av_frame_alloc();
-	enlarged_ = av_frame_alloc();
-	converted_ = av_frame_alloc();
+	video_.reset(avcodec_alloc_context3(codec));
+	picture_.reset(av_frame_alloc());
+	enlarged_.reset(av_frame_alloc());
+	converted_.reset(av_frame_alloc());
 	if (!video_ || !picture_ || !enlarged_ || !converted_) {
 		Fail("cannot open the H.264 encoder", AVERROR(ENOMEM));
 	}
@@ -183,22 +200,22 @@ void VideoWriter::OpenVideoEncoder(const VideoSettings& settings)
 	av_dict_set(&options, "preset", Preset, 0);
 	av_dict_set_int(&options, "crf", settings.crf, 0);
 	av_dict_set(&options, "threads", Threads, 0);
-	const int code = avcodec_open2(video_, codec, &options);
+	const int code = avcodec_open2(video_.get(), codec, &options);
 	av_dict_free(&options);
 	if (code < 0) {
 		Fail("cannot open the H.264 encoder", code);
 	}
-	video_stream_ = avformat_new_stream(format_, nullptr);
+	video_stream_ = avformat_new_stream(format_.get(), nullptr);
 	if (!video_stream_) {
 		Fail("cannot open the H.264 encoder", AVERROR(ENOMEM));
 	}
 	video_stream_->time_base = video_->time_base;
-	avcodec_parameters_from_context(video_stream_->codecpar, video_);
+	avcodec_parameters_from_context(video_stream_->codecpar, video_.get());
 
 	picture_->format = video_->pix_fmt;
 	picture_->width = video_->width;
 	picture_->height = video_->height;
-	if (const int alloc = av_frame_get_buffer(picture_, 0); alloc < 0) {
+	if (const int alloc = av_frame_get_buffer(picture_.get(), 0); alloc < 0) {
 		Fail("cannot open the H.264 encoder", alloc);
 	}
 	// Black around the 4:3 rectangle (and before the first frame).
@@ -215,8 +232,8 @@ void VideoWriter::OpenAudioEncoder()
 	if (!codec) {
 		throw std::runtime_error("cannot open the AAC encoder: libavcodec has none");
 	}
-	audio_ = avcodec_alloc_context3(codec);
-	sound_ = av_frame_alloc();
+	audio_.reset(avcodec_alloc_context3(codec));
+	sound_.reset(av_frame_alloc());
 	if (!audio_ || !sound_) {
 		Fail("cannot open the AAC encoder", AVERROR(ENOMEM));
 	}
@@ -228,24 +245,26 @@ void VideoWriter::OpenAudioEncoder()
 	if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
 		audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 	}
-	if (const int code = avcodec_open2(audio_, codec, nullptr); code < 0) {
+	if (const int code = avcodec_open2(audio_.get(), codec, nullptr); code < 0) {
 		Fail("cannot open the AAC encoder", code);
 	}
-	audio_stream_ = avformat_new_stream(format_, nullptr);
+	audio_stream_ = avformat_new_stream(format_.get(), nullptr);
 	if (!audio_stream_) {
 		Fail("cannot open the AAC encoder", AVERROR(ENOMEM));
 	}
 	audio_stream_->time_base = audio_->time_base;
-	avcodec_parameters_from_context(audio_stream_->codecpar, audio_);
+	avcodec_parameters_from_context(audio_stream_->codecpar, audio_.get());
 
 	// The resampler gives interleaved 16-bit samples; the encoder takes
 	// planar floats.
-	if (const int code = swr_alloc_set_opts2(&converter_, &audio_->ch_layout, AV_SAMPLE_FMT_FLTP, AudioRate,
-	                                         &audio_->ch_layout, AV_SAMPLE_FMT_S16, AudioRate, 0, nullptr);
-	    code < 0) {
-		Fail("cannot open the AAC encoder", code);
+	SwrContext* converter = nullptr;
+	const int allocated = swr_alloc_set_opts2(&converter, &audio_->ch_layout, AV_SAMPLE_FMT_FLTP, AudioRate,
+	                                          &audio_->ch_layout, AV_SAMPLE_FMT_S16, AudioRate, 0, nullptr);
+	converter_.reset(converter);
+	if (allocated < 0) {
+		Fail("cannot open the AAC encoder", allocated);
 	}
-	if (const int code = swr_init(converter_); code < 0) {
+	if (const int code = swr_init(converter_.get()); code < 0) {
 		Fail("cannot open the AAC encoder", code);
 	}
 }
@@ -297,18 +316,18 @@ void VideoWriter::ConvertPicture(const Frame& frame)
 	const std::uint8_t* rgb = frame.rgb.data();
 	const int rgb_stride = frame.width * 3;
 	if (const int code =
-	        sws_scale(colours_, &rgb, &rgb_stride, 0, frame.height, converted_->data, converted_->linesize);
+	        sws_scale(colours_.get(), &rgb, &rgb_stride, 0, frame.height, converted_->data, converted_->linesize);
 	    code < 0) {
 		Fail("cannot scale the picture", code);
 	}
 	Enlarge();
 
-	if (const int code = av_frame_make_writable(picture_); code < 0) {
+	if (const int code = av_frame_make_writable(picture_.get()); code < 0) {
 		Fail("cannot scale the picture", code);
 	}
 	// The scaler writes the 4:3 rectangle of the picture through a view of
 	// its buffers.
-	AVFrame* view = av_frame_clone(picture_);
+	const ffmpeg::FramePtr view(av_frame_clone(picture_.get()));
 	if (!view) {
 		Fail("cannot scale the picture", AVERROR(ENOMEM));
 	}
@@ -318,8 +337,7 @@ void VideoWriter::ConvertPicture(const Frame& frame)
 	}
 	view->width = rect.width;
 	view->height = rect.height;
-	const int code = sws_scale_frame(scaler_, view, enlarged_);
-	av_frame_free(&view);
+	const int code = sws_scale_frame(scaler_.get(), view.get(), enlarged_.get());
 	if (code < 0) {
 		Fail("cannot scale the picture", code);
 	}
@@ -332,33 +350,31 @@ void VideoWriter::ConvertPicture(const Frame& frame)
 // the encoder's number of threads.
 void VideoWriter::OpenConverters(const Frame& frame, const PictureRect& rect)
 {
-	sws_freeContext(colours_);
-	colours_ = sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGB24, frame.width, frame.height,
-	                          AV_PIX_FMT_YUV444P, SWS_POINT, nullptr, nullptr, nullptr);
+	colours_.reset(sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGB24, frame.width, frame.height,
+	                              AV_PIX_FMT_YUV444P, SWS_POINT, nullptr, nullptr, nullptr));
 	if (!colours_) {
 		Fail("cannot scale the picture", AVERROR(ENOMEM));
 	}
-	sws_setColorspaceDetails(colours_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-	                         1 << 16, 1 << 16);
-	AllocatePlanes(converted_, frame.width, frame.height);
+	sws_setColorspaceDetails(colours_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709),
+	                         0, 0, 1 << 16, 1 << 16);
+	AllocatePlanes(converted_.get(), frame.width, frame.height);
 	const int width = frame.width * WholeFactor(rect.width, frame.width);
 	const int height = frame.height * WholeFactor(rect.height, frame.height);
-	AllocatePlanes(enlarged_, width, height);
+	AllocatePlanes(enlarged_.get(), width, height);
 
-	sws_freeContext(scaler_);
-	scaler_ = sws_alloc_context();
+	scaler_.reset(sws_alloc_context());
 	if (!scaler_) {
 		Fail("cannot scale the picture", AVERROR(ENOMEM));
 	}
-	av_opt_set_int(scaler_, "srcw", width, 0);
-	av_opt_set_int(scaler_, "srch", height, 0);
-	av_opt_set_pixel_fmt(scaler_, "src_format", AV_PIX_FMT_YUV444P, 0);
-	av_opt_set_int(scaler_, "dstw", rect.width, 0);
-	av_opt_set_int(scaler_, "dsth", rect.height, 0);
-	av_opt_set_pixel_fmt(scaler_, "dst_format", AV_PIX_FMT_YUV420P, 0);
-	av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0);
-	av_opt_set(scaler_, "threads", Threads, 0);
-	if (const int code = sws_init_context(scaler_, nullptr, nullptr); code < 0) {
+	av_opt_set_int(scaler_.get(), "srcw", width, 0);
+	av_opt_set_int(scaler_.get(), "srch", height, 0);
+	av_opt_set_pixel_fmt(scaler_.get(), "src_format", AV_PIX_FMT_YUV444P, 0);
+	av_opt_set_int(scaler_.get(), "dstw", rect.width, 0);
+	av_opt_set_int(scaler_.get(), "dsth", rect.height, 0);
+	av_opt_set_pixel_fmt(scaler_.get(), "dst_format", AV_PIX_FMT_YUV420P, 0);
+	av_opt_set_int(scaler_.get(), "sws_flags", SWS_BILINEAR, 0);
+	av_opt_set(scaler_.get(), "threads", Threads, 0);
+	if (const int code = sws_init_context(scaler_.get(), nullptr, nullptr); code < 0) {
 		Fail("cannot scale the picture", code);
 	}
 }
@@ -398,7 +414,7 @@ void VideoWriter::SendPicture(std::int64_t pts, std::int64_t next_pts)
 {
 	picture_->pts = pts;
 	durations_[pts] = next_pts - pts;
-	Send(video_, video_stream_, picture_);
+	Send(video_.get(), video_stream_, picture_.get());
 }
 
 void VideoWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz)
@@ -423,23 +439,23 @@ void VideoWriter::EncodeSound(bool to_the_end)
 		if (count == 0 || (count < frame_size && !to_the_end)) {
 			break;
 		}
-		av_frame_unref(sound_);
+		av_frame_unref(sound_.get());
 		sound_->format = audio_->sample_fmt;
 		sound_->sample_rate = AudioRate;
 		sound_->nb_samples = static_cast<int>(count);
 		av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
-		if (const int code = av_frame_get_buffer(sound_, 0); code < 0) {
+		if (const int code = av_frame_get_buffer(sound_.get(), 0); code < 0) {
 			Fail("cannot encode the sound", code);
 		}
 		const auto* in = reinterpret_cast<const std::uint8_t*>(pcm_.data() + done * 2);
-		if (const int code = swr_convert(converter_, sound_->data, sound_->nb_samples, &in, sound_->nb_samples);
+		if (const int code = swr_convert(converter_.get(), sound_->data, sound_->nb_samples, &in, sound_->nb_samples);
 		    code < 0) {
 			Fail("cannot encode the sound", code);
 		}
 		sound_->pts = samples_sent_;
 		samples_sent_ += sound_->nb_samples;
 		done += count;
-		Send(audio_, audio_stream_, sound_);
+		Send(audio_.get(), audio_stream_, sound_.get());
 	}
 	pcm_.erase(pcm_.begin(), pcm_.begin() + static_cast<std::ptrdiff_t>(done * 2));
 }
@@ -449,17 +465,17 @@ void VideoWriter::EncodeSound(bool to_the_end)
 void VideoWriter::Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
 {
 	if (const int code = avcodec_send_frame(codec, frame); code < 0) {
-		Fail(codec == video_ ? "cannot encode the picture" : "cannot encode the sound", code);
+		Fail(codec == video_.get() ? "cannot encode the picture" : "cannot encode the sound", code);
 	}
 	for (;;) {
-		const int code = avcodec_receive_packet(codec, packet_);
+		const int code = avcodec_receive_packet(codec, packet_.get());
 		if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
 			return;
 		}
 		if (code < 0) {
-			Fail(codec == video_ ? "cannot encode the picture" : "cannot encode the sound", code);
+			Fail(codec == video_.get() ? "cannot encode the picture" : "cannot encode the sound", code);
 		}
-		if (codec == video_) {
+		if (codec == video_.get()) {
 			if (const auto it = durations_.find(packet_->pts); it != durations_.end()) {
 				packet_->duration = it->second;
 				durations_.erase(it);
@@ -477,9 +493,9 @@ void VideoWriter::Send(AVCodecContext* codec, AVStream* stream, const AVFrame* f
 				packet_->duration = std::max(packet_->duration, end_pts_ - *dts_delay_ - packet_->dts);
 			}
 		}
-		av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+		av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
 		packet_->stream_index = stream->index;
-		if (const int written = av_interleaved_write_frame(format_, packet_); written < 0) {
+		if (const int written = av_interleaved_write_frame(format_.get(), packet_.get()); written < 0) {
 			FailWrite(written);
 		}
 	}
@@ -497,23 +513,20 @@ void VideoWriter::Finish(EmuTime end)
 		const std::int64_t wanted = Ticks(end, AudioRate) - samples_sent_;
 		pcm_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, wanted)) * 2, 0);
 		EncodeSound(true);
-		Send(audio_, audio_stream_, nullptr);
+		Send(audio_.get(), audio_stream_, nullptr);
 		end_pts_ = std::max(Ticks(end, TimeBase), held_pts_ + 1);
 		if (picture_held_) {
 			SendPicture(held_pts_, end_pts_);
 			picture_held_ = false;
 		}
-		Send(video_, video_stream_, nullptr);
-		if (const int code = av_write_trailer(format_); code < 0) {
+		Send(video_.get(), video_stream_, nullptr);
+		if (const int code = av_write_trailer(format_.get()); code < 0) {
 			FailWrite(code);
 		}
 		if (const int code = avio_closep(&format_->pb); code < 0) {
 			FailWrite(code);
 		}
-		std::filesystem::rename(temporary_, final_);
-	} catch (const std::filesystem::filesystem_error& error) {
-		Close();
-		throw std::runtime_error("cannot write " + final_.string() + ": " + error.code().message());
+		file_.Commit();
 	} catch (...) {
 		Close();
 		throw;
@@ -529,33 +542,30 @@ void VideoWriter::Fail(const char* what, int error) const
 
 void VideoWriter::FailWrite(int error) const
 {
-	throw std::runtime_error("cannot write " + final_.string() + ": " + ErrorText(error));
+	throw std::runtime_error("cannot write " + file_.target().string() + ": " + ErrorText(error));
 }
 
-// Frees everything; a file that did not get its final name is removed.
+// Frees everything; a file that did not get its final name is closed, then
+// removed.
 void VideoWriter::Close()
 {
 	if (format_ && format_->pb) {
 		avio_closep(&format_->pb);
 	}
 	if (!finished_) {
-		std::error_code ignored;
-		std::filesystem::remove(temporary_, ignored);
+		file_.Abandon();
 	}
-	sws_freeContext(scaler_);
-	scaler_ = nullptr;
-	sws_freeContext(colours_);
-	colours_ = nullptr;
-	swr_free(&converter_);
-	av_frame_free(&picture_);
-	av_frame_free(&enlarged_);
-	av_frame_free(&converted_);
-	av_frame_free(&sound_);
-	av_packet_free(&packet_);
-	avcodec_free_context(&video_);
-	avcodec_free_context(&audio_);
-	avformat_free_context(format_);
-	format_ = nullptr;
+	scaler_.reset();
+	colours_.reset();
+	converter_.reset();
+	picture_.reset();
+	enlarged_.reset();
+	converted_.reset();
+	sound_.reset();
+	packet_.reset();
+	video_.reset();
+	audio_.reset();
+	format_.reset();
 }
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "host/output/display_shape.h"
+#include "host/output/ffmpeg_handles.h"
+#include "host/output/output_file.h"
 #include "host/output/resampler.h"
 #include "host/output/serial_worker.h"
 #include "platform/core/sinks.h"
@@ -12,12 +14,8 @@
 #include <vector>
 
 struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
-struct AVPacket;
 struct AVStream;
-struct SwrContext;
-struct SwsContext;
 
 namespace platform {
 
@@ -46,8 +44,10 @@ struct VideoSettings {
 // only decides which frames are new pictures. A failure there is thrown by a
 // later call.
 //
-// The file is written under a temporary name beside the final one and gets
-// its final name only when Finish() succeeds; otherwise it is removed.
+// The file is an OutputFile: written under a temporary name beside the
+// final one, it gets its final name only when Finish() succeeds; otherwise
+// it is removed. It cannot go to a FIFO or device: the index is written at
+// the end, at the front.
 class VideoWriter : public FrameSink, public AudioSink {
 public:
 	static constexpr int AudioRate = 48000;
@@ -68,8 +68,6 @@ public:
 	// gets its final name. Throws std::runtime_error when writing failed.
 	void Finish(EmuTime end);
 
-	const std::filesystem::path& temporary_path() const { return temporary_; }
-
 private:
 	void OpenVideoEncoder(const VideoSettings& settings);
 	void OpenAudioEncoder();
@@ -84,21 +82,20 @@ private:
 	[[noreturn]] void FailWrite(int error) const;
 	void Close();
 
-	std::filesystem::path final_;
-	std::filesystem::path temporary_;
-	AVFormatContext* format_ = nullptr;
-	AVCodecContext* video_ = nullptr;
-	AVCodecContext* audio_ = nullptr;
-	AVStream* video_stream_ = nullptr;
+	OutputFile file_;
+	ffmpeg::FormatPtr format_;
+	ffmpeg::CodecPtr video_;
+	ffmpeg::CodecPtr audio_;
+	AVStream* video_stream_ = nullptr; // owned by format_
 	AVStream* audio_stream_ = nullptr;
-	AVFrame* picture_ = nullptr;
-	AVFrame* sound_ = nullptr;
-	AVFrame* converted_ = nullptr; // the picture in YUV 4:4:4 at its own size
-	AVFrame* enlarged_ = nullptr;  // the same enlarged by whole pixels
-	AVPacket* packet_ = nullptr;
-	SwsContext* colours_ = nullptr; // RGB to YUV 4:4:4
-	SwsContext* scaler_ = nullptr;  // enlarged 4:4:4 to the rectangle in 4:2:0
-	SwrContext* converter_ = nullptr;
+	ffmpeg::FramePtr picture_;
+	ffmpeg::FramePtr sound_;
+	ffmpeg::FramePtr converted_; // the picture in YUV 4:4:4 at its own size
+	ffmpeg::FramePtr enlarged_;  // the same enlarged by whole pixels
+	ffmpeg::PacketPtr packet_;
+	ffmpeg::ScalerPtr colours_; // RGB to YUV 4:4:4
+	ffmpeg::ScalerPtr scaler_;  // enlarged 4:4:4 to the rectangle in 4:2:0
+	ffmpeg::SampleConverterPtr converter_;
 	bool finished_ = false;
 
 	// On the caller's thread: the picture waiting to be encoded until the

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -121,7 +120,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 	          "progress line shows the emulated time done, the speed and the time left; at the end one line "
 	          "says what was written and how fast.");
 	line.ExitCode(frontends::ExitStopped, "the show waits for a key that no scripted key will answer");
-	line.ExitCode(frontends::ExitInterrupted, "interrupted (Ctrl+C or SIGTERM)");
+	frontends::DescribeInterruptExits(line);
 	if (const std::optional<int> done = line.Parse(argc, argv)) {
 		return done;
 	}
@@ -154,7 +153,7 @@ std::string TimeName(double seconds)
 	return "frame-" + std::string(text, result.ptr) + ".png";
 }
 
-// The pictures asked for, and the count of frames for the progress line.
+// The pictures asked for.
 class RecordFrames : public platform::FrameSink {
 public:
 	RecordFrames(const fs::path& png_dir, const std::vector<double>& png_at)
@@ -167,7 +166,6 @@ public:
 
 	void OnFrame(const platform::Frame& frame) override
 	{
-		++frames_;
 		// A frame after a shot's time means the held one was the last at or before it.
 		while (next_shot_ < shots_.size() && frame.time > shots_[next_shot_].at) {
 			WriteShot();
@@ -179,15 +177,15 @@ public:
 		}
 	}
 
-	// At the end of the run: the last frame stands for every remaining time.
-	void Finish()
+	// At the end of the run: the last frame stands for every remaining time
+	// up to `until` (an interrupted run records nothing beyond its end).
+	void Finish(EmuTime until)
 	{
-		while (next_shot_ < shots_.size()) {
+		while (next_shot_ < shots_.size() && shots_[next_shot_].at <= until) {
 			WriteShot();
 		}
 	}
 
-	std::uint64_t frames() const { return frames_; }
 	std::size_t pictures_written() const { return pictures_written_; }
 
 private:
@@ -217,7 +215,6 @@ private:
 	platform::Frame held_;
 	bool have_held_ = false;
 	bool warned_ = false;
-	std::uint64_t frames_ = 0;
 	std::size_t pictures_written_ = 0;
 };
 
@@ -227,8 +224,8 @@ class RunWatch : public platform::TimedDevice {
 public:
 	static constexpr EmuTime ProgressStep = platform::PicosPerSecond / 4;
 
-	RunWatch(std::optional<EmuTime> until, const RecordFrames& frames)
-	    : until_(until), frames_(frames), started_(std::chrono::steady_clock::now())
+	RunWatch(std::optional<EmuTime> until, const platform::Vga& vga)
+	    : until_(until), vga_(vga), started_(std::chrono::steady_clock::now())
 	{
 		next_progress_ = status_.shown() ? ProgressStep : Never;
 	}
@@ -278,28 +275,17 @@ private:
 		char line[160];
 		std::snprintf(line, sizeof line, "%7.1f of %s%.0f s [%.*s%*s] %3d%%  %7llu frames  %5.1fx real time%s",
 		              emulated, until_ ? "" : "~", length, filled, "########################", Bar - filled, "",
-		              static_cast<int>(done * 100), static_cast<unsigned long long>(frames_.frames()), speed, left);
+		              static_cast<int>(done * 100), static_cast<unsigned long long>(vga_.FramesScanned()), speed, left);
 		status_.Draw(line);
 	}
 
 	std::optional<EmuTime> until_;
-	const RecordFrames& frames_;
+	const platform::Vga& vga_;
 	std::chrono::steady_clock::time_point started_;
 	frontends::StatusLine status_;
 	EmuTime next_progress_ = Never;
 	bool until_reached_ = false;
 };
-
-// The video's temporary file, removed when the recording is interrupted.
-char g_partial_video[4096];
-
-extern "C" void OnInterrupt(int signal)
-{
-	if (g_partial_video[0] != '\0') {
-		unlink(g_partial_video);
-	}
-	_exit(128 + signal);
-}
 
 // The closing line: what was written, and the emulated time against the host's.
 std::string ClosingLine(const std::vector<std::string>& written, double emulated, double host)
@@ -316,6 +302,7 @@ std::string ClosingLine(const std::vector<std::string>& written, double emulated
 
 int Record(const Options& options)
 {
+	frontends::AddDataFilesToRunInputs(options.data);
 	frontends::RunOutputs outputs(options.files);
 	if (!options.png_dir.empty()) {
 		std::error_code error;
@@ -327,13 +314,6 @@ int Record(const Options& options)
 	std::unique_ptr<platform::VideoWriter> video;
 	if (!options.video.empty()) {
 		video = std::make_unique<platform::VideoWriter>(options.video, options.video_settings);
-		const std::string partial = video->temporary_path().string();
-		if (partial.size() < sizeof g_partial_video) {
-			partial.copy(g_partial_video, partial.size());
-			g_partial_video[partial.size()] = '\0';
-		}
-		std::signal(SIGINT, OnInterrupt);
-		std::signal(SIGTERM, OnInterrupt);
 	}
 
 	for (const std::string& warning : frontends::DataFileWarnings(options.data)) {
@@ -343,24 +323,32 @@ int Record(const Options& options)
 	config.current_directory = options.data;
 	platform::Pc pc(config);
 	RecordFrames frames(options.png_dir, options.png_at);
-	outputs.AddFrameSink(&frames);
+	if (!options.png_at.empty()) {
+		outputs.AddFrameSink(&frames);
+	}
 	if (video) {
 		outputs.AddFrameSink(video.get());
 		outputs.AddAudioSink(video.get());
 	}
 	outputs.Attach(pc);
+	// Pictures nobody takes are not formed.
+	pc.vga().SetFormsPictures(!options.files.frame_log.empty() || !options.png_at.empty() || video);
 	std::optional<EmuTime> until;
 	if (options.until) {
 		until = platform::FromSeconds(*options.until);
 	}
-	RunWatch watch(until, frames);
+	RunWatch watch(until, pc.vga());
 	if (watch.needed()) {
 		pc.clock().Attach(&watch);
 	}
+	frontends::InterruptWatch interrupt_watch;
+	pc.clock().Attach(&interrupt_watch);
 	const frontends::RecordedRun run = frontends::RunRecorded(pc, options.keys);
 	int code = run.code;
 	std::string stopped;
-	if (run.stopped && !watch.until_reached()) {
+	if (frontends::Interrupted()) {
+		code = frontends::InterruptedExitCode();
+	} else if (run.stopped && !watch.until_reached()) {
 		stopped = *run.stopped;
 		code = frontends::ExitStopped;
 	}
@@ -368,10 +356,9 @@ int Record(const Options& options)
 
 	// Everything rendered so far reaches the outputs.
 	outputs.Finish(pc);
-	frames.Finish();
+	frames.Finish(frontends::Interrupted() ? pc.Now() : platform::TimedDevice::Never);
 	if (video) {
 		video->Finish(pc.Now());
-		g_partial_video[0] = '\0';
 	}
 	if (!stopped.empty()) {
 		std::fprintf(stderr, "%s: stopped at %s s: %s\n", Program, platform::FormatSeconds(pc.Now()).c_str(),
@@ -385,7 +372,12 @@ int Record(const Options& options)
 	if (video) {
 		written.push_back(options.video);
 	}
-	std::printf("%s: %s\n", Program, ClosingLine(written, platform::ToSeconds(pc.Now()), watch.HostSeconds()).c_str());
+	if (frontends::Interrupted()) {
+		std::fprintf(stderr, "%s: %s\n", Program, frontends::InterruptedLine(pc.Now(), written).c_str());
+	} else {
+		std::printf("%s: %s\n", Program,
+		            ClosingLine(written, platform::ToSeconds(pc.Now()), watch.HostSeconds()).c_str());
+	}
 	return code;
 }
 
@@ -393,6 +385,7 @@ int Record(const Options& options)
 
 int main(int argc, char** argv)
 {
+	frontends::CatchInterrupts();
 	return frontends::RunProgram(Program, [&] {
 		Options options;
 		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {

@@ -9,18 +9,6 @@
 
 namespace platform {
 
-// Set-1 scan codes of the keys the front ends name.
-namespace scan {
-inline constexpr std::uint8_t Escape = 0x01;
-inline constexpr std::uint8_t Enter = 0x1C;
-inline constexpr std::uint8_t LeftShift = 0x2A;
-inline constexpr std::uint8_t RightShift = 0x36;
-inline constexpr std::uint8_t Space = 0x39;
-inline constexpr std::uint8_t BreakBit = 0x80;
-// Sent before the codes of the grey keys that share a code with the keypad.
-inline constexpr std::uint8_t ExtendedPrefix = 0xE0;
-} // namespace scan
-
 // A key as a person presses it: its scan code, and whether Shift is held.
 struct KeyStroke {
 	std::uint8_t scan_code = 0;

@@ -368,9 +368,7 @@ void Gf1::MixFrames(std::int64_t count)
 			out[2 * n + 1] = Saturate(right[n] + constant.right);
 		}
 		if (tap_ == Tap::LineOutput) {
-			for (std::size_t n = 0; n < frames * 2; ++n) {
-				out[n] = line_output_.Filter(static_cast<int>(n & 1), out[n]);
-			}
+			line_output_.Filter(out, frames);
 		}
 	}
 }

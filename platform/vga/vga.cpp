@@ -289,6 +289,8 @@ void Vga::StorePlane(int plane, std::uint16_t offset, std::uint8_t value)
 	if (cell != value) {
 		cell = value;
 		planes_changed_ = true;
+		changed_low_ = std::min(changed_low_, offset);
+		changed_high_ = std::max(changed_high_, offset);
 	}
 }
 
@@ -423,11 +425,19 @@ void Vga::RunEvent(EmuTime at)
 	// as the last one is that picture again.
 	if (forms_pictures_) {
 		const std::uint64_t phase = PictureFramePhase(regs_, frame_count_);
-		if (planes_changed_ || last_frame_.picture == 0 || regs_ != rendered_regs_ ||
-		    latched_start_ != rendered_start_ || phase != rendered_phase_) {
-			RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+		const bool same_scan = last_frame_.picture != 0 && regs_ == rendered_regs_ &&
+		                       latched_start_ == rendered_start_ && phase == rendered_phase_;
+		if (planes_changed_ || !same_scan) {
+			// Only memory changed: a 256-colour picture forms just the rows
+			// that show it again.
+			if (!same_scan ||
+			    !RenderChangedRows(regs_, *planes_, scan_lines_, changed_low_, changed_high_, last_frame_)) {
+				RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+			}
 			last_frame_.picture = ++picture_count_;
 			planes_changed_ = false;
+			changed_low_ = 0xFFFF;
+			changed_high_ = 0;
 			rendered_regs_ = regs_;
 			rendered_start_ = latched_start_;
 			rendered_phase_ = phase;

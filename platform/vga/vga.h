@@ -44,12 +44,14 @@ public:
 	void SetFormsPictures(bool forms) { forms_pictures_ = forms; }
 	// The last frame formed (empty before the first).
 	const Frame& LastFrame() const;
+	// Frames scanned since power-on, whether pictures are formed or not.
+	std::uint64_t FramesScanned() const { return frame_count_; }
 
 	// Direct views for tests and the BIOS.
 	std::uint8_t Plane(int plane, std::uint16_t offset) const;
 	const std::uint8_t* DacEntry(int index) const; // three 6-bit components
-	const VgaRegisters& Registers() const { return regs_; }
-	const DisplayTiming& Timing() const { return timing_; }
+	const VgaRegisters& registers() const { return regs_; }
+	const DisplayTiming& timing() const { return timing_; }
 	// Input Status 1 at the clock's current instant, without the side effect
 	// on the attribute flip-flop.
 	std::uint8_t InputStatus1() const;
@@ -73,7 +75,6 @@ private:
 
 	// Plane offset and enabled planes of a processor access at window offset a.
 	bool WindowOffset(std::uint32_t address, std::uint32_t& offset) const;
-	std::uint16_t PlaneOffset(std::uint32_t offset) const;
 	void LoadLatches(std::uint16_t plane_offset);
 	// A store into a plane, noting whether it changed the picture's memory.
 	void StorePlane(int plane, std::uint16_t offset, std::uint8_t value);
@@ -143,6 +144,9 @@ private:
 	// changed keeps it: a plane store that changed a byte since, the
 	// registers, the start address and the blink phase.
 	bool planes_changed_ = true;
+	// The plane offsets written with a new value since the last picture.
+	std::uint16_t changed_low_ = 0xFFFF;
+	std::uint16_t changed_high_ = 0;
 	VgaRegisters rendered_regs_;
 	std::uint16_t rendered_start_ = 0;
 	std::uint64_t rendered_phase_ = 0;

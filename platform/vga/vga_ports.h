@@ -117,10 +117,18 @@ inline constexpr std::uint8_t CrtcEndVerticalBlanking = 0x16;
 inline constexpr std::uint8_t CrtcModeControl = 0x17;
 inline constexpr std::uint8_t CrtcLineCompare = 0x18;
 inline constexpr int CrtcCount = 0x19;
-inline constexpr std::uint8_t CrtcLastProtected = 0x07;   // Vertical Retrace End bit 7 protects 00h-07h
-inline constexpr std::uint8_t CrtcProtectBit = 0x80;      // Vertical Retrace End
-inline constexpr RegisterField CrtcRetraceEnd{0, 4};      // Vertical Retrace End: low bits of the end line
-inline constexpr std::uint8_t CrtcLineCompare8Bit = 0x10; // Overflow: writable while protected
+inline constexpr std::uint8_t CrtcLastProtected = 0x07; // Vertical Retrace End bit 7 protects 00h-07h
+inline constexpr std::uint8_t CrtcProtectBit = 0x80;    // Vertical Retrace End
+inline constexpr RegisterField CrtcRetraceEnd{0, 4};    // Vertical Retrace End: low bits of the end line
+// Overflow: bits 8 and 9 of the vertical fields (bit 8 of Line Compare is
+// writable while the register is protected).
+inline constexpr std::uint8_t CrtcVerticalTotal8Bit = 0x01;
+inline constexpr std::uint8_t CrtcVerticalDisplayEnd8Bit = 0x02;
+inline constexpr std::uint8_t CrtcVerticalRetraceStart8Bit = 0x04;
+inline constexpr std::uint8_t CrtcLineCompare8Bit = 0x10;
+inline constexpr std::uint8_t CrtcVerticalTotal9Bit = 0x20;
+inline constexpr std::uint8_t CrtcVerticalDisplayEnd9Bit = 0x40;
+inline constexpr std::uint8_t CrtcVerticalRetraceStart9Bit = 0x80;
 inline constexpr RegisterField CrtcRowScan{0, 5};         // Preset Row Scan, Maximum Scan Line, Underline
 inline constexpr RegisterField CrtcBytePanning{5, 2};     // Preset Row Scan
 inline constexpr std::uint8_t CrtcLineCompare9Bit = 0x40; // Maximum Scan Line

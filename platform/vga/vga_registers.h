@@ -39,11 +39,20 @@ struct VgaRegisters {
 
 	// Vertical fields with their overflow bits in the Overflow register and
 	// Maximum Scan Line.
-	int VerticalTotal() const { return cr[vga::CrtcVerticalTotal] | Overflow(0x01, 8) | Overflow(0x20, 9); }
-	int VerticalDisplayEnd() const { return cr[vga::CrtcVerticalDisplayEnd] | Overflow(0x02, 8) | Overflow(0x40, 9); }
+	int VerticalTotal() const
+	{
+		return cr[vga::CrtcVerticalTotal] | Overflow(vga::CrtcVerticalTotal8Bit, 8) |
+		       Overflow(vga::CrtcVerticalTotal9Bit, 9);
+	}
+	int VerticalDisplayEnd() const
+	{
+		return cr[vga::CrtcVerticalDisplayEnd] | Overflow(vga::CrtcVerticalDisplayEnd8Bit, 8) |
+		       Overflow(vga::CrtcVerticalDisplayEnd9Bit, 9);
+	}
 	int VerticalRetraceStart() const
 	{
-		return cr[vga::CrtcVerticalRetraceStart] | Overflow(0x04, 8) | Overflow(0x80, 9);
+		return cr[vga::CrtcVerticalRetraceStart] | Overflow(vga::CrtcVerticalRetraceStart8Bit, 8) |
+		       Overflow(vga::CrtcVerticalRetraceStart9Bit, 9);
 	}
 	int LineCompare() const
 	{
@@ -56,12 +65,6 @@ struct VgaRegisters {
 	int DisplayCharacters() const
 	{
 		return std::min(cr[vga::CrtcHorizontalDisplayEnd] + 1, cr[vga::CrtcHorizontalTotal] + 5);
-	}
-	// Scan lines shown per memory row: the row scan count plus one, doubled
-	// by double scan.
-	int ScanLinesPerRow() const
-	{
-		return (vga::CrtcRowScan.Get(cr[vga::CrtcMaximumScanLine]) + 1) * (DoubleScan() ? 2 : 1);
 	}
 	bool DoubleScan() const { return (cr[vga::CrtcMaximumScanLine] & vga::CrtcDoubleScanBit) != 0; }
 	std::uint16_t StartAddress() const

@@ -19,45 +19,12 @@ Rgb DacColour(const VgaRegisters& regs, int index)
 // the low four bits of its attribute palette register (identity after a BIOS
 // mode set), then the PEL mask and the DAC. The colours are packed in four
 // bytes (red first), and each pixel is one four-byte store of which the next
-// pixel overwrites the fourth byte; the frame's very last pixel stores three.
-template <typename MapAddress>
-void RenderEightBitRows(const std::array<std::uint32_t, 256>& lut, const VgaPlanes& planes, int columns,
-                        const std::vector<ScanLine>& lines, MapAddress map, std::uint8_t* out)
-{
-	const std::uint8_t* plane0 = planes[0].data();
-	const std::uint8_t* plane1 = planes[1].data();
-	const std::uint8_t* plane2 = planes[2].data();
-	const std::uint8_t* plane3 = planes[3].data();
-	const auto last_first =
-	    std::find_if(lines.rbegin(), lines.rend(), [](const ScanLine& l) { return l.first_of_row; });
-	const ScanLine* last_row = last_first == lines.rend() ? nullptr : &*last_first;
-	for (const ScanLine& line : lines) {
-		if (!line.first_of_row) {
-			continue;
-		}
-		const bool last = &line == last_row;
-		const int whole = last ? columns - 1 : columns;
-		for (int c = 0; c < whole; ++c) {
-			const std::uint16_t offset = map(line.row_counter + static_cast<std::uint32_t>(c));
-			std::memcpy(out, &lut[plane0[offset]], 4);
-			std::memcpy(out + 3, &lut[plane1[offset]], 4);
-			std::memcpy(out + 6, &lut[plane2[offset]], 4);
-			std::memcpy(out + 9, &lut[plane3[offset]], 4);
-			out += 12;
-		}
-		if (last && columns > 0) {
-			const std::uint16_t offset = map(line.row_counter + static_cast<std::uint32_t>(columns - 1));
-			std::memcpy(out, &lut[plane0[offset]], 4);
-			std::memcpy(out + 3, &lut[plane1[offset]], 4);
-			std::memcpy(out + 6, &lut[plane2[offset]], 4);
-			std::memcpy(out + 9, &lut[plane3[offset]], 3);
-		}
-	}
-}
+// pixel overwrites the fourth byte; a row's last pixel stores three.
+using EightBitLut = std::array<std::uint32_t, 256>;
 
-void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines, Frame& frame)
+EightBitLut EightBitColours(const VgaRegisters& regs)
 {
-	std::array<std::uint32_t, 256> lut;
+	EightBitLut lut;
 	for (int i = 0; i < 256; ++i) {
 		const int index = (regs.ac[static_cast<std::size_t>(i >> 4)] & 0x0F) << 4 |
 		                  (regs.ac[static_cast<std::size_t>(i & 0x0F)] & 0x0F);
@@ -65,16 +32,90 @@ void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes, const std
 		const std::uint8_t bytes[4] = {rgb[0], rgb[1], rgb[2], 0};
 		std::memcpy(&lut[static_cast<std::size_t>(i)], bytes, 4);
 	}
+	return lut;
+}
+
+// One picture row from the character row at `row_counter`: columns * 12 bytes.
+template <typename MapAddress>
+void RenderEightBitRow(const EightBitLut& lut, const VgaPlanes& planes, int columns, std::uint32_t row_counter,
+                       MapAddress map, std::uint8_t* out)
+{
+	const std::uint8_t* plane0 = planes[0].data();
+	const std::uint8_t* plane1 = planes[1].data();
+	const std::uint8_t* plane2 = planes[2].data();
+	const std::uint8_t* plane3 = planes[3].data();
+	if (columns <= 0) {
+		return;
+	}
+	for (int c = 0; c < columns - 1; ++c) {
+		const std::uint16_t offset = map(row_counter + static_cast<std::uint32_t>(c));
+		std::memcpy(out, &lut[plane0[offset]], 4);
+		std::memcpy(out + 3, &lut[plane1[offset]], 4);
+		std::memcpy(out + 6, &lut[plane2[offset]], 4);
+		std::memcpy(out + 9, &lut[plane3[offset]], 4);
+		out += 12;
+	}
+	const std::uint16_t offset = map(row_counter + static_cast<std::uint32_t>(columns - 1));
+	std::memcpy(out, &lut[plane0[offset]], 4);
+	std::memcpy(out + 3, &lut[plane1[offset]], 4);
+	std::memcpy(out + 6, &lut[plane2[offset]], 4);
+	std::memcpy(out + 9, &lut[plane3[offset]], 3);
+}
+
+// Whether a character row's memory, from `row_counter` over `columns`
+// character clocks, may include a plane offset in low..high: a row whose
+// offsets do not run evenly from its first to its last (a wrap) counts as
+// touched.
+template <typename MapAddress>
+bool RowTouches(std::uint32_t row_counter, int columns, std::uint32_t step, MapAddress map, std::uint16_t low,
+                std::uint16_t high)
+{
+	const std::uint32_t last = row_counter + static_cast<std::uint32_t>(columns - 1);
+	const std::uint16_t first_offset = map(row_counter);
+	const std::uint16_t last_offset = map(last);
+	if (last_offset < first_offset || last_offset - first_offset != (last - row_counter) * step) {
+		return true;
+	}
+	return first_offset <= high && last_offset >= low;
+}
+
+// The rows of a 256-colour picture, all of them or only those whose memory
+// may include plane offsets low..high.
+template <typename MapAddress>
+void RenderEightBitRows(const EightBitLut& lut, const VgaPlanes& planes, int columns,
+                        const std::vector<ScanLine>& lines, MapAddress map, std::uint32_t step, bool all,
+                        std::uint16_t low, std::uint16_t high, std::uint8_t* out)
+{
+	const std::size_t row_bytes = static_cast<std::size_t>(columns) * 12;
+	for (const ScanLine& line : lines) {
+		if (!line.first_of_row) {
+			continue;
+		}
+		if (all || RowTouches(line.row_counter, columns, step, map, low, high)) {
+			RenderEightBitRow(lut, planes, columns, line.row_counter, map, out);
+		}
+		out += row_bytes;
+	}
+}
+
+void RenderEightBit(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines, bool all,
+                    std::uint16_t low, std::uint16_t high, Frame& frame)
+{
+	const EightBitLut lut = EightBitColours(regs);
 	const int columns = regs.DisplayCharacters();
+	if (columns <= 0) {
+		return;
+	}
 	std::uint8_t* out = frame.rgb.data();
 	// The addressing size is fixed for the frame: one loop per size.
 	if (regs.cr[vga::CrtcUnderlineLocation] & vga::CrtcDoublewordBit) {
-		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::DoublewordOffset, out);
+		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::DoublewordOffset, 4, all, low, high, out);
 	} else if (regs.cr[vga::CrtcModeControl] & vga::CrtcByteModeBit) {
-		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::ByteOffset, out);
+		RenderEightBitRows(lut, planes, columns, lines, &VgaRegisters::ByteOffset, 1, all, low, high, out);
 	} else {
 		RenderEightBitRows(
-		    lut, planes, columns, lines, [&regs](std::uint32_t n) { return regs.CounterToOffset(n); }, out);
+		    lut, planes, columns, lines, [&regs](std::uint32_t n) { return regs.CounterToOffset(n); }, 2, all, low,
+		    high, out);
 	}
 }
 
@@ -174,12 +215,23 @@ void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_
 		return;
 	}
 	if (eight_bit) {
-		RenderEightBit(regs, planes, lines, frame);
+		RenderEightBit(regs, planes, lines, true, 0, 0, frame);
 	} else if (graphics) {
 		RenderFourBit(regs, planes, lines, frame);
 	} else {
 		RenderText(regs, planes, lines, frame_number, frame);
 	}
+}
+
+bool RenderChangedRows(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
+                       std::uint16_t low, std::uint16_t high, Frame& frame)
+{
+	if (!regs.GraphicsMode() || !regs.EightBitColour() || !regs.SequencerRunning() || regs.ScreenOff() ||
+	    !regs.palette_address_source) {
+		return false;
+	}
+	RenderEightBit(regs, planes, lines, false, low, high, frame);
+	return true;
 }
 
 } // namespace platform

@@ -39,6 +39,13 @@ void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<Sc
 void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start, std::uint64_t frame_number,
                  std::vector<ScanLine>& lines, Frame& frame);
 
+// Forms again, of a 256-colour picture that RenderFrame formed into `frame`
+// with the same registers and start address (`lines` as it left them), the
+// rows whose memory may include plane offsets low..high; the others keep
+// their pixels. Returns false, doing nothing, for any other kind of picture.
+bool RenderChangedRows(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
+                       std::uint16_t low, std::uint16_t high, Frame& frame);
+
 // The part of the frame number that the picture depends on: the cursor and
 // character blink phases in text mode, nothing in graphics modes.
 std::uint64_t PictureFramePhase(const VgaRegisters& regs, std::uint64_t frame_number);

@@ -154,9 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 			Check((read.error == 0) == (it != model.end()));
 			if (it != model.end()) {
 				const std::vector<std::uint8_t> content = Content(it->second.index, Files[it->second.index].bytes);
-				const std::int64_t left = std::max<std::int64_t>(0, std::int64_t(content.size()) - it->second.position);
+				// A seek may leave the position past the end: there the read
+				// gives nothing and the comparison starts at the end.
+				const auto from =
+				    static_cast<std::size_t>(std::min<std::int64_t>(it->second.position, std::int64_t(content.size())));
+				const std::int64_t left = std::int64_t(content.size() - from);
 				Check(read.value == std::min<std::int64_t>(count, left));
-				Check(std::equal(buffer.begin(), buffer.begin() + read.value, content.begin() + it->second.position));
+				Check(std::equal(buffer.begin(), buffer.begin() + read.value, content.begin() + std::ptrdiff_t(from)));
 				it->second.position += read.value;
 			}
 			break;

@@ -3,6 +3,7 @@
 #include "platform/pc.h"
 
 #include <array>
+#include <cstring>
 
 namespace fuzz {
 namespace {
@@ -27,11 +28,18 @@ private:
 	std::size_t position_ = 0;
 };
 
-// FNV-1a 64, continued over each block of output.
+// FNV-1a 64 over 64-bit words (and the tail's bytes), continued over each
+// block of output: a frame is hashed in an eighth of the steps.
 void Mix(std::uint64_t& hash, const void* data, std::size_t size)
 {
 	const auto* bytes = static_cast<const std::uint8_t*>(data);
-	for (std::size_t i = 0; i < size; ++i) {
+	std::size_t i = 0;
+	for (; i + 8 <= size; i += 8) {
+		std::uint64_t word = 0;
+		std::memcpy(&word, bytes + i, 8);
+		hash = (hash ^ word) * 0x100000001B3ull;
+	}
+	for (; i < size; ++i) {
 		hash = (hash ^ bytes[i]) * 0x100000001B3ull;
 	}
 }
@@ -91,7 +99,9 @@ HardwareProgramResult RunHardwareProgram(const std::uint8_t* data, std::size_t s
 			pc.BiosSetMode(in.Byte() & 1 ? 0x13 : 0x03);
 			break;
 		case 7:
-			pc.AdvanceBy(static_cast<platform::EmuTime>(in.Word()) * platform::PicosPerMicro);
+			// Up to 8 ms: a long program stays quick to run, and longer
+			// waits are a few of these in a row.
+			pc.AdvanceBy(static_cast<platform::EmuTime>(in.Word() % 8192) * platform::PicosPerMicro);
 			break;
 		case 8: {
 			for (std::uint8_t& c : palette) {

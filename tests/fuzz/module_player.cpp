@@ -23,7 +23,7 @@ void PlayModuleBytes(const std::uint8_t* bytes, std::size_t size, const std::fil
 	player.PlayerDefaults();
 	player.LoadModule("MODULE.MOD");
 	player.PlayerStart();
-	pc.AdvanceBy(platform::PicosPerSecond);
+	pc.AdvanceBy(3 * platform::PicosPerSecond);
 	player.PlayerStop();
 	player.FreeModule();
 }

@@ -1,5 +1,5 @@
 // Hostile module files: cut headers, random bytes, huge counts. Each loads
-// or fails with its code and plays a second without a fault (the sanitizer
+// or fails with its code and plays three seconds without a fault (the sanitizer
 // build checks the reads).
 #include "tests/fuzz/module_player.h"
 #include "tests/music/fixture_module.h"

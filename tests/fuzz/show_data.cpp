@@ -2,6 +2,7 @@
 
 #include "driver/show.h"
 #include "platform/pc.h"
+#include "tests/fuzz/time_limit.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,23 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::EmuTime;
-
-// Stops the run at its time limit.
-class TimeLimit : public platform::TimedDevice {
-public:
-	explicit TimeLimit(EmuTime at) : at_(at) {}
-	EmuTime NextEventTime() const override { return reached_ ? Never : at_; }
-	void RunEvent(EmuTime) override
-	{
-		reached_ = true;
-		throw platform::MachineStop("the run's time limit is reached");
-	}
-	bool reached() const { return reached_; }
-
-private:
-	EmuTime at_;
-	bool reached_ = false;
-};
 
 // Keeps what DOS prints.
 class PrintRecorder : public platform::MachineObserver {

@@ -148,8 +148,9 @@ TEST(ModplayProcess, FilesItCannotPlayExitWith1AndOneLine)
 		fs::path file;
 		std::string says;
 	};
-	for (const Case& c : {Case{test_support::TempPath("missing.mod"), "no such file"}, Case{empty, "is empty"},
-	                      Case{header_cut, "too short for a module (300 bytes)"}}) {
+	for (const Case& c :
+	     {Case{test_support::TempPath("missing.mod"), "no such file"}, Case{empty, "is not a module (it is empty)"},
+	      Case{header_cut, "is not a module (it has 300 bytes, fewer than a module's header of 600)"}}) {
 		SCOPED_TRACE(c.file);
 		const Result result = RunModplay("--wav " + Quoted(test_support::TempPath("out.wav")) + " " + Quoted(c.file));
 		EXPECT_EQ(result.code, 1);

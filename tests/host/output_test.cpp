@@ -1,3 +1,4 @@
+#include "host/output/background_frame_log.h"
 #include "host/output/event_log.h"
 #include "host/output/frame_hash.h"
 #include "host/output/frame_log.h"
@@ -41,22 +42,52 @@ TEST(FrameLogTest, WritesOneLineInTheLogFormat)
 	                     "\"start\": 11520, \"hash\": \"85944171f73967e8\"}\n");
 }
 
-// Pictures hashed side by side in bursts give, in order, the lines that
-// FrameLogLine gives frame by frame: repeated pictures, pictures of
-// different sizes, more of them than the hash lanes, and a frame without a
-// picture number among them.
-TEST(FrameLogTest, BurstsGiveTheLinesOfEachFrameInOrder)
+TEST(FrameHashTest, LanesGiveTheHashOfEachString)
 {
-	const std::vector<std::uint64_t> pictures = {1, 1, 2, 3, 3, 3, 4, 5, 6, 7, 8, 9, 9, 10, 0, 11, 12, 13, 13};
+	// Strings of unequal lengths, below, at and past the vector step, in
+	// fewer, as many and more strings than the lanes.
+	std::vector<std::vector<std::uint8_t>> strings;
+	for (std::size_t n = 0; n < HashLanes * 2 + 3; ++n) {
+		std::vector<std::uint8_t>& s = strings.emplace_back(n % 5 == 0 ? 1000 : 997 + n * 3);
+		for (std::size_t b = 0; b < s.size(); ++b) {
+			s[b] = static_cast<std::uint8_t>(b * 7 + n * 131 + (b >> 8));
+		}
+	}
+	strings.emplace_back(); // empty
+	for (const std::size_t count : {std::size_t{3}, HashLanes, strings.size()}) {
+		std::vector<const std::uint8_t*> data;
+		std::vector<std::size_t> sizes;
+		for (std::size_t n = 0; n < count; ++n) {
+			data.push_back(strings[n].data());
+			sizes.push_back(strings[n].size());
+		}
+		std::vector<std::uint64_t> hashes(count);
+		Fnv1a64Lanes(data.data(), sizes.data(), count, hashes.data());
+		for (std::size_t n = 0; n < count; ++n) {
+			EXPECT_EQ(hashes[n], Fnv1a64(data[n], sizes[n])) << n << " of " << count;
+		}
+	}
+}
+
+// Pictures hashed side by side in bursts, here or on a worker, give, in
+// order, the lines that FrameLogLine gives frame by frame: repeated
+// pictures, pictures of different sizes, more of them than the hash lanes,
+// and a frame without a picture number among them.
+template <typename Log> std::pair<std::string, std::string> BurstLines()
+{
+	std::vector<std::uint64_t> pictures = {1, 1, 2, 3, 3, 3, 4, 5, 6, 7, 8, 9, 9, 10, 0, 11, 12, 13, 13};
+	for (std::uint64_t p = 14; p < 14 + 2 * HashLanes; ++p) {
+		pictures.insert(pictures.end(), p % 3 + 1, p);
+	}
 	std::ostringstream out;
 	std::string expected;
 	{
-		FrameLog log(out);
+		Log log(out);
 		for (std::size_t i = 0; i < pictures.size(); ++i) {
 			Frame frame = SmallFrame();
 			frame.number = i;
 			frame.picture = pictures[i];
-			frame.width = 3 + static_cast<int>(pictures[i] % 4);
+			frame.width = 3 + static_cast<int>(pictures[i] % 4) * 5;
 			frame.rgb.assign(static_cast<std::size_t>(frame.width) * 3, 0);
 			for (std::size_t b = 0; b < frame.rgb.size(); ++b) {
 				frame.rgb[b] = static_cast<std::uint8_t>(pictures[i] * 31 + b);
@@ -65,7 +96,15 @@ TEST(FrameLogTest, BurstsGiveTheLinesOfEachFrameInOrder)
 			log.OnFrame(frame);
 		}
 	}
-	EXPECT_EQ(out.str(), expected);
+	return {out.str(), expected};
+}
+
+TEST(FrameLogTest, BurstsGiveTheLinesOfEachFrameInOrder)
+{
+	const auto [lines, expected] = BurstLines<FrameLog>();
+	EXPECT_EQ(lines, expected);
+	const auto [background_lines, background_expected] = BurstLines<BackgroundFrameLog>();
+	EXPECT_EQ(background_lines, background_expected);
 }
 
 TEST(EventLogTest, WritesEachEventAsAJsonLine)

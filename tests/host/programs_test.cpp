@@ -97,7 +97,7 @@ TEST(ProgramsTest, EachErrorIsOneLineWithItsExitCode)
 	    // Failures: what, and the system's reason.
 	    {"", "qolm-replay " + trace, 1, "qolm-replay: cannot read " + trace + ": No such file or directory"},
 	    {"", "qolm-record --until 0.1 --event-log /nonexistent/events" + data, 1,
-	     "qolm-record: cannot create /nonexistent/events: No such file or directory"},
+	     "qolm-record: cannot write /nonexistent/events: no folder /nonexistent (No such file or directory)"},
 	    {"", "qolm-record --until 0.1 --frame-log /dev/full" + data, 1,
 	     "qolm-record: cannot write /dev/full: No space left on device"},
 	    // The window without a display, and without a way to one: not shown to

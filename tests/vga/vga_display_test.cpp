@@ -91,9 +91,9 @@ TEST(DisplayModeTest, TableWrittenWithoutUnlockingGivesAWrongPicture)
 	FrameRecorder recorder(pc);
 	pc.AdvanceBy(PicosPerSecond / 10);
 	EXPECT_TRUE(recorder.frames.empty());
-	EXPECT_EQ(pc.vga().Timing().characters_per_line, 100);
-	EXPECT_EQ(pc.vga().Timing().lines, 449);
-	EXPECT_EQ(pc.vga().Timing().retrace_start, 490);
+	EXPECT_EQ(pc.vga().timing().characters_per_line, 100);
+	EXPECT_EQ(pc.vga().timing().lines, 449);
+	EXPECT_EQ(pc.vga().timing().retrace_start, 490);
 	EXPECT_EQ(pc.In8(0x3DA) & 0x08, 0);
 }
 
@@ -157,7 +157,7 @@ TEST(RetraceTimingTest, WritesThatKeepThePeriodCauseNoDrift)
 	FrameRecorder recorder(pc);
 	WaitRetraceStart(pc);
 	const EmuTime first = recorder.frames.back().time;
-	const DisplayTiming t = pc.vga().Timing();
+	const DisplayTiming t = pc.vga().timing();
 	for (int frame = 0; frame < 100; ++frame) {
 		WaitRetraceEnd(pc);
 		pc.AdvanceBy(3 * PicosPerMilli + 29'000 * frame % 39'000);
@@ -214,7 +214,7 @@ TEST(RetraceTimingTest, TimingWriteInTheRetraceStartDotFormsNoSecondFrame)
 		EXPECT_EQ(recorder.frames.size(), formed) << c.name;
 		WaitRetraceStart(pc);
 		ASSERT_EQ(recorder.frames.size(), formed + 1) << c.name;
-		const DisplayTiming& t = pc.vga().Timing();
+		const DisplayTiming& t = pc.vga().timing();
 		const double period = static_cast<double>(t.DotsPerFrame()) * static_cast<double>(t.dot_rate_den) /
 		                      static_cast<double>(t.dot_rate_num);
 		EXPECT_NEAR(ToSeconds(recorder.frames.back().time - retrace), period, 1e-8) << c.name;
@@ -474,6 +474,41 @@ TEST(StillPictureTest, NewPictureExactlyWhenItsSourcesChange)
 		EXPECT_GT(after.number, before.number) << c.name;
 		EXPECT_EQ(after.picture != before.picture, c.new_picture) << c.name;
 		EXPECT_EQ(after.rgb != before.rgb, c.new_picture) << c.name;
+	}
+}
+
+// A picture formed again from the rows whose memory changed is the picture
+// formed whole: stores at the ends of rows, in the middle, and in the same
+// frame as a change elsewhere, in the chained and unchained 256-colour modes.
+TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
+{
+	const std::vector<std::pair<std::string, std::function<void(Pc&)>>> modes = {
+	    {"mode 13h", [](Pc& pc) { pc.BiosSetMode(0x13); }},
+	    {"unchained 320x400", [](Pc& pc) { SetUnchained(pc, true); }},
+	    {"360x480", [](Pc& pc) { SetMode360x480(pc); }},
+	};
+	for (const auto& [name, set_up] : modes) {
+		Pc pc;
+		set_up(pc);
+		for (std::uint16_t offset = 0; offset < 0x8000; offset += 97) {
+			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset >> 3));
+		}
+		WaitRetraceStart(pc);
+		for (const std::uint16_t offset : {79, 80, 319, 320, 5000, 5001, 12345, 0x7FFF}) {
+			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset * 7 + 1));
+			WaitRetraceStart(pc);
+			VgaPlanes planes;
+			for (int p = 0; p < 4; ++p) {
+				for (std::size_t o = 0; o < 0x10000; ++o) {
+					planes[static_cast<std::size_t>(p)][o] = pc.vga().Plane(p, static_cast<std::uint16_t>(o));
+				}
+			}
+			std::vector<ScanLine> lines;
+			Frame whole;
+			const Frame& formed = pc.vga().LastFrame();
+			RenderFrame(pc.vga().registers(), planes, formed.start_address, formed.number, lines, whole);
+			EXPECT_EQ(formed.rgb, whole.rgb) << name << ", store at " << offset;
+		}
 	}
 }
 
