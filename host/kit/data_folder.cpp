@@ -121,7 +121,11 @@ std::filesystem::path DefaultDataFolder()
 	if (!error && HoldsDataFiles(current)) {
 		return current;
 	}
-	return ExecutableFolder() / "data";
+	// Beside the program in a build, under the prefix's share folder once
+	// installed; the build's place when neither holds them, for the warnings.
+	const std::filesystem::path beside = ExecutableFolder() / "data";
+	const std::filesystem::path installed = (ExecutableFolder() / QOLM_INSTALLED_DATA).lexically_normal();
+	return !HoldsDataFiles(beside) && HoldsDataFiles(installed) ? installed : beside;
 }
 
 } // namespace frontends

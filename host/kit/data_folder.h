@@ -27,7 +27,8 @@ std::filesystem::path ExecutableFolder();
 
 // The folder that stands for the show's current directory: the host's
 // current directory when it holds the data files, else the data folder
-// beside the executable.
+// beside the executable, else the one installed under the prefix's share
+// folder (bin/../share/qolm/data).
 std::filesystem::path DefaultDataFolder();
 
 } // namespace frontends

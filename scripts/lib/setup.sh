@@ -35,6 +35,15 @@ qolm_build() {
 	cmake --build "$dir" -j"$(nproc)"
 }
 
+# qolm_build_targets DIR TARGET...: only those targets of a Release build in
+# DIR (and what they need).
+qolm_build_targets() {
+	local dir=$1
+	shift
+	cmake -S "$qolm_root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build "$dir" -j"$(nproc)" --target "$@"
+}
+
 # qolm_build_web DIR: the web page, built with Debian's emscripten into
 # DIR/page. It needs NODE_PATH to find acorn.
 qolm_build_web() {

@@ -7,6 +7,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,30 @@ TEST(ProgramsTest, RecordingEndsWithALineOfWhatItWroteAndHowFast)
 	                             std::regex("qolm-record: wrote " + wav.string() + ", 2 PNG frames in " + png.string() +
 	                                        ": 0\\.5 s of the show in [0-9.]+ s \\([0-9.]+x real time\\)\n")))
 	    << run.out;
+}
+
+// cmake --install puts the programs under PREFIX/bin and the data under
+// PREFIX/share/qolm/data, where they find it from any folder.
+TEST(ProgramsTest, InstalledProgramsFindTheirData)
+{
+	const fs::path prefix = test_support::TempPath("prefix");
+	const std::string install =
+	    std::string(QOLM_CMAKE) + " --install " + QOLM_BUILD_DIR + " --prefix '" + prefix.string() + "' >/dev/null";
+	ASSERT_EQ(std::system(install.c_str()), 0);
+	EXPECT_TRUE(fs::exists(prefix / "share/qolm/data/QOLM\u00A0!.003"));
+	const fs::path events = test_support::TempPath("events.jsonl");
+	const std::string record = "cd / && '" + (prefix / "bin/qolm-record").string() +
+	                           "' --keys n@0 --until 1 --event-log '" + events.string() + "' 2>&1";
+	FILE* pipe = popen(record.c_str(), "r");
+	ASSERT_NE(pipe, nullptr);
+	std::string said;
+	for (char buffer[256]; std::fgets(buffer, sizeof buffer, pipe);) {
+		said += buffer;
+	}
+	EXPECT_EQ(pclose(pipe), 0) << said;
+	// No data file is missing: the only line is the closing one.
+	EXPECT_EQ(said.rfind("qolm-record: wrote " + events.string() + ":", 0), 0u) << said;
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 } // namespace
