@@ -377,13 +377,7 @@ int Play(const Options& options)
 
 int main(int argc, char** argv)
 {
-	return frontends::RunProgram(Program, [&] {
-		Options options;
-		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
-			return *done;
-		}
-		// Ctrl+C stops the playing loop at the next timer interrupt.
-		frontends::CatchInterrupts();
-		return Play(options);
-	});
+	// Ctrl+C stops the playing loop at the next timer interrupt.
+	frontends::CatchInterrupts();
+	return frontends::RunMain(Program, argc, argv, ParseOptions, Play);
 }

@@ -386,11 +386,5 @@ int Record(const Options& options)
 int main(int argc, char** argv)
 {
 	frontends::CatchInterrupts();
-	return frontends::RunProgram(Program, [&] {
-		Options options;
-		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
-			return *done;
-		}
-		return Record(options);
-	});
+	return frontends::RunMain(Program, argc, argv, ParseOptions, Record);
 }

@@ -89,11 +89,5 @@ int Replay(const Options& options)
 int main(int argc, char** argv)
 {
 	frontends::CatchInterrupts();
-	return frontends::RunProgram(Program, [&] {
-		Options options;
-		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
-			return *done;
-		}
-		return Replay(options);
-	});
+	return frontends::RunMain(Program, argc, argv, ParseOptions, Replay);
 }

@@ -148,6 +148,30 @@ TEST(ProgramsTest, RecordingEndsWithALineOfWhatItWroteAndHowFast)
 	    << run.out;
 }
 
+// Every script answers --help with its opening comment, and does nothing else.
+TEST(ProgramsTest, EachScriptHasHelp)
+{
+	for (const char* script : {"scripts/run", "scripts/test", "scripts/web", "scripts/fuzz", "scripts/soak",
+	                           "scripts/strip", "scripts/check-format", "scripts/check-includes", "scripts/check-names",
+	                           "scripts/rewrite-golden-frames", "bench/compare", "tests/fuzz/make-seeds"}) {
+		SCOPED_TRACE(script);
+		const fs::path path = fs::path(QOLM_SOURCE_DIR) / script;
+		if (!fs::exists(path)) {
+			ADD_FAILURE() << "no " << path;
+			continue;
+		}
+		std::ifstream in(path);
+		std::string line;
+		std::getline(in, line);
+		std::getline(in, line);
+		const fs::path out = test_support::TempPath("help.txt");
+		const int status = std::system(("bash '" + path.string() + "' --help >'" + out.string() + "' 2>&1").c_str());
+		EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+		const std::string help = ReadText(out);
+		EXPECT_EQ(help.substr(0, help.find('\n')), line.substr(2)) << help;
+	}
+}
+
 // cmake --install puts the programs under PREFIX/bin and the data under
 // PREFIX/share/qolm/data, where they find it from any folder.
 TEST(ProgramsTest, InstalledProgramsFindTheirData)

@@ -132,7 +132,7 @@ std::pair<int, int> PngSize(const fs::path& path)
 // optionally under a window manager.
 class WindowRun {
 public:
-	explicit WindowRun(bool window_manager) : folder_(test_support::TempPath("run"))
+	explicit WindowRun(bool window_manager, const std::string& option = "") : folder_(test_support::TempPath("run"))
 	{
 		fs::create_directories(folder_);
 		// A display number of our own: Xvfb holds it once its lock file
@@ -162,7 +162,11 @@ public:
 			std::this_thread::sleep_for(1s);
 		}
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		qolm_.emplace(std::vector<std::string>{std::string(QOLM_BIN_DIR) + "/qolm"}, folder_, folder_ / "out.txt");
+		std::vector<std::string> command{std::string(QOLM_BIN_DIR) + "/qolm"};
+		if (!option.empty()) {
+			command.push_back(option);
+		}
+		qolm_.emplace(command, folder_, folder_ / "out.txt");
 		unsetenv("SDL_AUDIODRIVER");
 		WaitFor(
 		    [this] {
@@ -263,6 +267,19 @@ TEST_P(WindowTest, ScreenshotsPauseAndFullScreen)
 
 	run.qolm().Signal(SIGINT);
 	EXPECT_EQ(run.qolm().ExitCode(5s), 130) << run.output();
+}
+
+TEST_P(WindowTest, StartsInFullScreenWhenAsked)
+{
+	if (!Installed("Xvfb") || !Installed("xdotool") || (GetParam() && !Installed("openbox"))) {
+		GTEST_SKIP() << "needs Xvfb, xdotool and, for the window manager, openbox";
+	}
+	WindowRun run(GetParam(), "--fullscreen");
+	ASSERT_TRUE(run.has_window()) << run.Report();
+	EXPECT_TRUE(WaitFor([&] { return run.Geometry().find("WIDTH=1280\nHEIGHT=1024") != std::string::npos; }, 5s))
+	    << run.Geometry();
+	std::this_thread::sleep_for(300ms);
+	EXPECT_EQ(PngSize(run.Screenshot(1)), std::make_pair(1280, 960));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, WindowTest, ::testing::Bool(),
