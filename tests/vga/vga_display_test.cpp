@@ -494,7 +494,8 @@ TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
 			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset >> 3));
 		}
 		WaitRetraceStart(pc);
-		for (const std::uint16_t offset : {79, 80, 319, 320, 5000, 5001, 12345, 0x7FFF}) {
+		for (const std::uint16_t offset :
+		     std::initializer_list<std::uint16_t>{79, 80, 319, 320, 5000, 5001, 12345, 0x7FFF}) {
 			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset * 7 + 1));
 			WaitRetraceStart(pc);
 			VgaPlanes planes;
