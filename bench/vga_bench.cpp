@@ -26,14 +26,14 @@ void SetMode(Pc& pc, int mode)
 		display.SetMode360x480();
 		break;
 	case 1:
-		pc.BiosSetMode(0x13);
+		pc.BiosSetMode(platform::GraphicsMode13h);
 		display.SetUnchained400();
 		break;
 	case 2:
-		pc.BiosSetMode(0x13);
+		pc.BiosSetMode(platform::GraphicsMode13h);
 		break;
 	default:
-		pc.BiosSetMode(0x03);
+		pc.BiosSetMode(platform::TextMode03h);
 		break;
 	}
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -299,6 +300,7 @@ EmuTime PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 
 int Play(const Options& options)
 {
+	const auto started = std::chrono::steady_clock::now();
 	const music::ModuleHeaderCheck check = CheckModuleFile(options.module);
 	platform::AddRunInput(options.module, "the module");
 	const std::string tag = FormatTag(options.module);
@@ -340,7 +342,8 @@ int Play(const Options& options)
 		mix.sink = audio.get();
 		mix.live = true;
 	}
-	EmuTime interrupted_at = PlayPass(options, *first, mix);
+	const EmuTime song = PlayPass(options, *first, mix);
+	EmuTime interrupted_at = song;
 	first.reset();
 	if (wav) {
 		wav->Finish();
@@ -369,6 +372,11 @@ int Play(const Options& options)
 	if (frontends::Interrupted()) {
 		std::fprintf(stderr, "%s: %s\n", Program, frontends::InterruptedLine(interrupted_at, written).c_str());
 		return frontends::InterruptedExitCode();
+	}
+	if (!written.empty()) {
+		const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		std::printf("%s: %s\n", Program,
+		            frontends::ClosingLine(written, "the song", platform::ToSeconds(song), host).c_str());
 	}
 	return frontends::ExitSuccess;
 }

@@ -287,19 +287,6 @@ private:
 	bool until_reached_ = false;
 };
 
-// The closing line: what was written, and the emulated time against the host's.
-std::string ClosingLine(const std::vector<std::string>& written, double emulated, double host)
-{
-	std::string line = written.empty() ? "wrote nothing" : "wrote ";
-	for (std::size_t i = 0; i < written.size(); ++i) {
-		line += (i == 0 ? "" : ", ") + written[i];
-	}
-	char speed[96];
-	std::snprintf(speed, sizeof speed, ": %.1f s of the show in %.1f s (%.1fx real time)", emulated, host,
-	              host > 0 ? emulated / host : 0.0);
-	return line + speed;
-}
-
 int Record(const Options& options)
 {
 	frontends::AddDataFilesToRunInputs(options.data);
@@ -375,8 +362,9 @@ int Record(const Options& options)
 	if (frontends::Interrupted()) {
 		std::fprintf(stderr, "%s: %s\n", Program, frontends::InterruptedLine(pc.Now(), written).c_str());
 	} else {
-		std::printf("%s: %s\n", Program,
-		            ClosingLine(written, platform::ToSeconds(pc.Now()), watch.HostSeconds()).c_str());
+		std::printf(
+		    "%s: %s\n", Program,
+		    frontends::ClosingLine(written, "the show", platform::ToSeconds(pc.Now()), watch.HostSeconds()).c_str());
 	}
 	return code;
 }

@@ -395,7 +395,7 @@ int main(int argc, char** argv)
 	return frontends::RunProgram(Program, [&] {
 		bool full_screen = false;
 		frontends::CommandLine line(Program, "[options]",
-		                            "Shows the show in a window with sound, in real time. It runs from the current "
+		                            "Runs the show in a window with sound, in real time. It runs from the current "
 		                            "directory when that holds the data files, else from the data folder installed "
 		                            "with this program.");
 		line.Flag("--fullscreen", "start in full screen", [&] { full_screen = true; });

@@ -182,7 +182,7 @@ void Gf1::WriteRegister(std::uint8_t index, std::uint16_t value)
 		dram_address_ = (dram_address_ & 0xF0000) | value;
 		break;
 	case reg::DramIoAddressHigh:
-		dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(high & 0x0F) << 16);
+		dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(DramAddressHighField.Get(high)) << 16);
 		break;
 	case reg::TimerControl:
 		timer_control_ = high;

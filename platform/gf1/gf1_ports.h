@@ -81,6 +81,9 @@ inline constexpr int LocationFractionBits = 9;
 inline constexpr std::uint16_t LocationHighMask = 0x1FFF;
 inline constexpr std::uint16_t LocationBoundaryLowMask = 0xFFE0; // start and end
 
+// DRAM I/O Address High: address bits 19..16 (the low register holds 15..0).
+inline constexpr RegisterField DramAddressHighField{0, 4};
+
 // Volume Ramp Rate: the step added each ramp update, and the rate at which
 // updates come.
 inline constexpr RegisterField RampStep{0, 6};

@@ -206,6 +206,12 @@ TEST(ModplayProcess, StemsSumToTheMix)
 	const fs::path dir = test_support::TempPath("stems");
 	const Result result = RunModplay("--seconds 3 --stems " + Quoted(dir) + " " + Quoted(module));
 	ASSERT_EQ(result.code, 0) << result.err;
+	// It ends by saying what it wrote.
+	EXPECT_NE(result.out.find("qolm-modplay: wrote " + (dir / "mix.wav").string() + ", " +
+	                          (dir / "channel-1.wav").string() + ","),
+	          std::string::npos)
+	    << result.out;
+	EXPECT_NE(result.out.find(": 3.0 s of the song in "), std::string::npos) << result.out;
 	const Wav mix = ReadWav(dir / "mix.wav");
 	ASSERT_NEAR(static_cast<double>(mix.frames), 3 * 48000, 2);
 	std::vector<long> sum(mix.frames, 0);

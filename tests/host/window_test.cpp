@@ -209,14 +209,32 @@ public:
 		return ReadText(answer);
 	}
 
-	// F12, and the screenshot it writes: its name, once complete.
+	// F12, and the screenshot it writes: its name, once complete. Before the
+	// window's first picture there is none to save; F12 is pressed again.
 	fs::path Screenshot(int number)
 	{
-		Key("F12");
 		char name[32];
 		std::snprintf(name, sizeof name, "qolm-%04d.png", number);
 		const std::string said = std::string("qolm: screenshot ") + name + "\n";
-		EXPECT_TRUE(WaitFor([&] { return output().find(said) != std::string::npos; }, 5s)) << output();
+		const auto refusals = [this] {
+			const std::string text = output();
+			std::size_t count = 0;
+			for (std::size_t at = text.find("qolm: no screenshot"); at != std::string::npos;
+			     at = text.find("qolm: no screenshot", at + 1)) {
+				++count;
+			}
+			return count;
+		};
+		for (int attempt = 0; attempt < 10; ++attempt) {
+			const std::size_t before = refusals();
+			Key("F12");
+			WaitFor([&] { return output().find(said) != std::string::npos || refusals() > before; }, 5s);
+			if (output().find(said) != std::string::npos) {
+				break;
+			}
+			std::this_thread::sleep_for(200ms);
+		}
+		EXPECT_NE(output().find(said), std::string::npos) << output();
 		return folder_ / name;
 	}
 
