@@ -36,7 +36,7 @@ constexpr int EmRows = 24;      // em height in cell rows
 constexpr int BaselineRow = 19; // rows above the baseline
 constexpr int MaxLevel = 14;
 constexpr int AdvanceColumns = 17; // the face's advance, in cell columns; emboldening adds one
-constexpr int EmboldenSuper = 10;  // extra stroke weight, in supersampled pixels
+constexpr int EmboldenSuper = 5;   // extra stroke weight, in supersampled pixels
 constexpr int MaxInk = 18 * Super; // widest ink a glyph may have
 
 // Character drawn by each record; 0 marks the ornament, ' ' the blank space.
