@@ -18,7 +18,7 @@ void BM_PageWriterCall(benchmark::State& state)
 {
 	platform::Pc pc;
 	display::Display display(pc);
-	pc.BiosSetMode(0x13);
+	pc.BiosSetMode(platform::GraphicsMode13h);
 	display.SetUnchained400();
 	std::array<std::uint8_t, 41> text{};
 	for (std::size_t i = 0; i < 40; ++i) {
@@ -39,7 +39,7 @@ void BM_CopyBackground(benchmark::State& state)
 {
 	platform::Pc pc;
 	display::Display display(pc);
-	pc.BiosSetMode(0x13);
+	pc.BiosSetMode(platform::GraphicsMode13h);
 	display.SetUnchained400();
 	std::array<std::uint8_t, 64000> picture{};
 	leaflet::BackgroundCopy copy(pc, display, picture);

@@ -41,7 +41,7 @@ void BM_PlayerInterruptTick(benchmark::State& state)
 			player.PlayerInterrupt();
 		}
 	}
-	state.counters["rows_played"] = static_cast<double>(player.Position().rowsPlayed);
+	state.counters["rows_played"] = static_cast<double>(player.position().rowsPlayed);
 	player.PlayerStop();
 	state.SetLabel(std::to_string(channels) + " channels");
 	state.counters["ticks_per_s"] =

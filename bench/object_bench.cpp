@@ -19,7 +19,7 @@ void BM_ObjectFrameWork(benchmark::State& state)
 	platform::Pc pc;
 	display::Display display(pc);
 	auto scene = std::make_unique<object::ObjectScene>(pc, display);
-	pc.BiosSetMode(0x13);
+	pc.BiosSetMode(platform::GraphicsMode13h);
 	display.SetUnchained200();
 	int frame = 0;
 	for (auto _ : state) {
@@ -46,7 +46,7 @@ void BM_RunObjectScene(benchmark::State& state)
 		platform::Pc pc;
 		display::Display display(pc);
 		object::ObjectScene scene(pc, display);
-		pc.BiosSetMode(0x13);
+		pc.BiosSetMode(platform::GraphicsMode13h);
 		display.SetUnchained400();
 		state.ResumeTiming();
 		scene.RunObjectScene();

@@ -47,7 +47,7 @@ void BM_CopyRevealImages(benchmark::State& state)
 	platform::Pc pc;
 	display::Display display(pc);
 	reveal::PictureReveal reveal(pc, display, *shared);
-	pc.BiosSetMode(0x13);
+	pc.BiosSetMode(platform::GraphicsMode13h);
 	display.SetUnchained400();
 	for (auto _ : state) {
 		reveal.CopyRevealImages();

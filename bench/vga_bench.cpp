@@ -26,14 +26,14 @@ void SetMode(Pc& pc, int mode)
 		display.SetMode360x480();
 		break;
 	case 1:
-		pc.BiosSetMode(0x13);
+		pc.BiosSetMode(platform::GraphicsMode13h);
 		display.SetUnchained400();
 		break;
 	case 2:
-		pc.BiosSetMode(0x13);
+		pc.BiosSetMode(platform::GraphicsMode13h);
 		break;
 	default:
-		pc.BiosSetMode(0x03);
+		pc.BiosSetMode(platform::TextMode03h);
 		break;
 	}
 }
@@ -53,7 +53,7 @@ void BM_RenderFrame(benchmark::State& state)
 			                        : static_cast<std::uint8_t>(offset * 7 + p * 13);
 		}
 	}
-	const platform::VgaRegisters regs = pc.vga().Registers();
+	const platform::VgaRegisters regs = pc.vga().registers();
 	std::vector<platform::ScanLine> lines;
 	platform::Frame frame;
 	std::uint64_t number = 0;

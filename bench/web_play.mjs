@@ -1,21 +1,39 @@
 // The web page playing in headless Chromium in real time: the CPU share of
-// all of Chromium's processes while the show plays, and the sound's state.
-//   node bench/web_play.mjs [SECONDS] [PAGE_FOLDER]
-// SECONDS of the show are measured from 10 s after the Y key (default 60);
-// the page folder defaults to build-web/page.
+// all of Chromium's processes in three stretches, and the sound's state.
+//   node bench/web_play.mjs [PAGE_FOLDER] [--leaflet S] [--still S] [--goodbye S]
+// leaflet: S seconds (default 60) of the leaflet with sound, from its start;
+// still: S seconds (default 20) of the question's screen, nothing moving;
+// goodbye: S seconds (default 10) after the show's end, reached by leaving
+// the leaflet. A stretch of 0 seconds is skipped. The page folder defaults
+// to build-web/page.
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
-
-import { chromiumFlags, chromiumPath } from '../tests/web/browser.mjs';
+import { Browser } from '../tests/web/browser.mjs';
 import { serveFolder } from '../host/web/serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const seconds = Number(process.argv[2] ?? 60);
-const folder = process.argv[3] ?? path.join(root, 'build-web', 'page');
 const kClockTicks = 100; // USER_HZ: the unit of /proc/PID/stat's times
+const kLeafletStarts = 22; // seconds of show, with the sound question answered at once
+
+function parseArguments(args) {
+  const settings = { folder: path.join(root, 'build-web', 'page'), leaflet: 60, still: 20, goodbye: 10 };
+  for (let i = 0; i < args.length; i++) {
+    const name = args[i].replace(/^--/, '');
+    if (args[i].startsWith('--') && name in settings && name !== 'folder' && i + 1 < args.length) {
+      settings[name] = Number(args[++i]);
+      if (!(settings[name] >= 0)) {
+        throw new Error(`--${name} takes seconds`);
+      }
+    } else if (!args[i].startsWith('-')) {
+      settings.folder = args[i];
+    } else {
+      throw new Error(`unknown option ${args[i]}`);
+    }
+  }
+  return settings;
+}
 
 // CPU seconds used so far by a process and all its descendants.
 function treeCpuSeconds(rootPid) {
@@ -46,29 +64,60 @@ function treeCpuSeconds(rootPid) {
   return ticks / kClockTicks;
 }
 
-const { server, url } = await serveFolder(folder);
-const browserServer = await chromium.launchServer({ executablePath: chromiumPath(), args: chromiumFlags().slice(1) });
-try {
-  const browser = await chromium.connect(browserServer.wsEndpoint());
-  const page = await browser.newPage({ viewport: { width: 960, height: 760 } });
-  await page.goto(url);
-  await page.waitForFunction(() => document.getElementById('screen').width > 0);
-  await page.keyboard.press('KeyY');
-  await page.waitForTimeout(10000);
-  const pid = browserServer.process().pid;
-  const cpuBefore = treeCpuSeconds(pid);
-  const showBefore = await page.evaluate(() => qolmPage.showSeconds());
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const showSeconds = (page) => page.evaluate(() => qolmPage.showSeconds());
+
+async function measure(browser, page, name, seconds) {
+  const cpuBefore = treeCpuSeconds(browser.pid);
+  const showBefore = await showSeconds(page);
   const wallBefore = performance.now();
-  await page.waitForTimeout(seconds * 1000);
-  const cpu = treeCpuSeconds(pid) - cpuBefore;
+  await sleep(seconds * 1000);
+  const cpu = treeCpuSeconds(browser.pid) - cpuBefore;
   const wall = (performance.now() - wallBefore) / 1000;
-  const show = (await page.evaluate(() => qolmPage.showSeconds())) - showBefore;
-  const sound = await page.evaluate(() => ({ ...document.body.dataset }));
-  console.log(`${wall.toFixed(1)} s measured: ${show.toFixed(2)} s of show, Chromium used ${cpu.toFixed(1)} CPU seconds`);
-  console.log(`CPU share: ${((100 * cpu) / wall).toFixed(1)} % of one core`);
-  console.log(`sound: ${sound.soundRate} Hz, ${sound.soundPlayed} s played, ran dry ${sound.soundDry} times`);
-  await browser.close();
+  const show = (await showSeconds(page)) - showBefore;
+  console.log(
+    `${name}: ${((100 * cpu) / wall).toFixed(1)} % of one core ` +
+      `(${cpu.toFixed(1)} CPU s in ${wall.toFixed(1)} s, ${show.toFixed(2)} s of show)`,
+  );
+}
+
+async function openPage(browser, url) {
+  const page = await browser.newPage({ width: 960, height: 760 });
+  await page.goto(url);
+  await page.waitFor(() => document.body.dataset.phase === 'question', null, { timeout: 60000 });
+  return page;
+}
+
+const settings = parseArguments(process.argv.slice(2));
+const { server, url } = await serveFolder(settings.folder);
+const browser = await Browser.launch();
+try {
+  if (settings.still > 0) {
+    const page = await openPage(browser, url);
+    await sleep(2000);
+    await measure(browser, page, 'still screen (the question)', settings.still);
+    await page.close();
+  }
+  if (settings.leaflet > 0 || settings.goodbye > 0) {
+    const page = await openPage(browser, url);
+    await page.click('#play-sound');
+    await page.waitFor((at) => qolmPage.showSeconds() >= at, kLeafletStarts, { timeout: 60000 });
+    if (settings.leaflet > 0) {
+      await measure(browser, page, 'leaflet with sound', settings.leaflet);
+      const sound = await page.evaluate(() => ({ ...document.body.dataset }));
+      console.log(`sound: ${sound.soundRate} Hz, ${sound.soundPlayed} s played, ran dry ${sound.soundDry} times`);
+    }
+    if (settings.goodbye > 0) {
+      await page.keyDown('Escape');
+      await sleep(3000);
+      await page.keyUp('Escape');
+      await page.waitFor(() => document.body.dataset.phase === 'ended', null, { timeout: 120000 });
+      await sleep(1000);
+      await measure(browser, page, 'after the goodbye', settings.goodbye);
+    }
+    await page.close();
+  }
 } finally {
-  await browserServer.close();
+  await browser.close();
   server.close();
 }

@@ -3,9 +3,9 @@
 // record and the song position; the voice update carries the result to the
 // card.
 
-#include "music/effects.h"
 #include "music/player.h"
 #include "music/player_tables.h"
+#include "music/vibrato_sine.h"
 
 #include <algorithm>
 

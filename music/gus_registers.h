@@ -28,13 +28,17 @@ struct GusAddressWords {
 
 constexpr GusAddressWords GusAddressForm(std::uint32_t address)
 {
-	return GusAddressWords{static_cast<std::uint16_t>(address >> 7), static_cast<std::uint16_t>((address & 0x7F) << 9)};
+	using namespace platform::gf1;
+	return GusAddressWords{
+	    static_cast<std::uint16_t>(address >> LocationLowAddressBits),
+	    static_cast<std::uint16_t>((address & ((1u << LocationLowAddressBits) - 1)) << LocationFractionBits)};
 }
 
 // The address the player reads back from the two words, modulo 65536.
 constexpr std::uint16_t GusAddressFromForm(std::uint16_t high, std::uint16_t low)
 {
-	return static_cast<std::uint16_t>((high << 7) | (low >> 9));
+	using namespace platform::gf1;
+	return static_cast<std::uint16_t>((high << LocationLowAddressBits) | (low >> LocationFractionBits));
 }
 
 // The register operations on the card's ports.

@@ -55,6 +55,9 @@ const Signature* MatchSignature(const std::uint8_t* tag)
 
 ModuleHeaderCheck CheckModuleHeader(std::span<const std::uint8_t> head, std::uint64_t file_bytes)
 {
+	if (file_bytes == 0) {
+		return NotAModule("it is empty");
+	}
 	if (head.size() < Layout15.headBytes) {
 		return NotAModule("it has " + std::to_string(file_bytes) + " bytes, fewer than a module's header of " +
 		                  std::to_string(Layout15.headBytes));

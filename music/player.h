@@ -75,7 +75,7 @@ public:
 		std::uint64_t rowsPlayed;  // rows read since PlayerStart
 		std::uint64_t ticksPlayed; // ticks since PlayerStart
 	};
-	SongPosition Position() const { return position_; }
+	SongPosition position() const { return position_; }
 	std::uint16_t channelCount() const { return ChannelCount; }
 	std::uint16_t masterVolume() const { return MasterVolume; }
 	bool has31Samples() const { return Has31Samples != 0; }

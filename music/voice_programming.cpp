@@ -15,11 +15,6 @@ bool MovesThisTick(const ChannelRecord& channel)
 	       (channel.trigger == TriggerIdle && channel.startOffset != 0);
 }
 
-std::uint8_t HighByte(std::uint16_t value)
-{
-	return static_cast<std::uint8_t>(value >> 8);
-}
-
 } // namespace
 
 std::uint16_t Player::CardVolume(std::uint16_t volume) const
@@ -38,12 +33,12 @@ void Player::VolumeRamp(std::uint16_t from, std::uint16_t to)
 void Player::RampTowards(std::uint16_t from, std::uint16_t to)
 {
 	if (from >= to) {
-		gus_.Write8(gus::VolumeRampStart, HighByte(to));
-		gus_.Write8(gus::VolumeRampEnd, HighByte(from));
+		gus_.Write8(gus::VolumeRampStart, platform::gf1::HighByte(to));
+		gus_.Write8(gus::VolumeRampEnd, platform::gf1::HighByte(from));
 		gus_.Write8(gus::VolumeControl, RampDown);
 	} else {
-		gus_.Write8(gus::VolumeRampStart, HighByte(from));
-		gus_.Write8(gus::VolumeRampEnd, HighByte(to));
+		gus_.Write8(gus::VolumeRampStart, platform::gf1::HighByte(from));
+		gus_.Write8(gus::VolumeRampEnd, platform::gf1::HighByte(to));
 		gus_.Write8(gus::VolumeControl, RampUp);
 	}
 }
@@ -78,7 +73,7 @@ void Player::VoiceUpdatePhase()
 		const std::uint16_t from = CardVolume(channel.prevVolume);
 		const std::uint16_t to = CardVolume(channel.volume);
 		gus_.Write8(gus::VolumeControl, RampStop);
-		if (HighByte(from) == HighByte(to)) {
+		if (platform::gf1::HighByte(from) == platform::gf1::HighByte(to)) {
 			gus_.Write16(gus::CurrentVolume, to);
 		} else {
 			RampTowards(from, to);

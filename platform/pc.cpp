@@ -259,7 +259,7 @@ void Pc::DosPrint(const char* text)
 		video_bios_.Teletype(static_cast<std::uint8_t>(c));
 		lines += c;
 		const bool control = static_cast<unsigned char>(c) < 0x20;
-		if (!control && video_bios_.CursorColumn() == 0) {
+		if (!control && video_bios_.cursor_column() == 0) {
 			lines += '\n';
 		}
 	}

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/core/clock.h"
-#include "platform/core/interrupts.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/machine_observer.h"
+#include "platform/core/pic.h"
 #include "platform/core/pit.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/port_trace.h"
@@ -98,7 +99,6 @@ public:
 	void SetObserver(MachineObserver* observer) { observer_ = observer; }
 	// Sees every port access from now on (none: nullptr).
 	void SetPortObserver(PortObserver* observer) { port_observer_ = observer; }
-	MachineObserver* observer() const { return observer_; }
 
 private:
 	void DosTerminating(std::uint8_t code) override;

@@ -1,5 +1,6 @@
 #include "host/kit/command_line.h"
 
+#include "host/kit/interrupt_flag.h"
 #include "host/kit/version.h"
 
 #include <algorithm>
@@ -206,7 +207,8 @@ int RunProgram(const std::string& program, const std::function<int()>& work)
 		return ExitUsage;
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
-		return ExitFailure;
+		// A signal may have ended the wait that failed (a FIFO's open).
+		return FailureExitCode();
 	}
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
-#include <fstream>
+#include "host/output/output_file.h"
+
 #include <memory>
 #include <string>
 
 namespace frontends {
 
-// Creates (or empties) a file the run writes to; none when the name is
-// empty. Throws std::runtime_error when the file cannot be created.
-std::unique_ptr<std::ofstream> OpenOutput(const std::string& file);
+// A log file the run writes to (an OutputFile that may stream into a FIFO
+// or device); none when the name is empty. Throws std::runtime_error when
+// the target cannot take it.
+std::unique_ptr<platform::OutputFile> OpenOutput(const std::string& file);
 
 } // namespace frontends

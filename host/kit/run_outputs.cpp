@@ -2,9 +2,6 @@
 
 #include "host/kit/output_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace frontends {
 
 void AddOutputOptions(CommandLine& line, OutputFiles& files)
@@ -34,17 +31,17 @@ void AudioFanOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 }
 
 RunOutputs::RunOutputs(const OutputFiles& files)
-    : files_(files), frame_log_file_(OpenOutput(files.frame_log)), event_log_file_(OpenOutput(files.event_log)),
+    : frame_log_file_(OpenOutput(files.frame_log)), event_log_file_(OpenOutput(files.event_log)),
       port_log_file_(OpenOutput(files.port_log))
 {
 	if (frame_log_file_) {
-		frames_.Add(&frame_log_.emplace(*frame_log_file_));
+		frames_.Add(&frame_log_.emplace(frame_log_file_->stream()));
 	}
 	if (event_log_file_) {
-		event_log_.emplace(*event_log_file_);
+		event_log_.emplace(event_log_file_->stream());
 	}
 	if (port_log_file_) {
-		port_log_.emplace(*port_log_file_);
+		port_log_.emplace(port_log_file_->stream());
 	}
 	if (!files.audio.empty()) {
 		wav_ = std::make_unique<platform::WavWriter>(files.audio);
@@ -82,14 +79,9 @@ void RunOutputs::Finish(platform::Pc& pc)
 	if (wav_) {
 		wav_->Finish();
 	}
-	for (const auto& [stream, name] :
-	     {std::pair{frame_log_file_.get(), &files_.frame_log}, std::pair{event_log_file_.get(), &files_.event_log},
-	      std::pair{port_log_file_.get(), &files_.port_log}}) {
-		if (stream) {
-			stream->flush();
-			if (!*stream) {
-				throw std::runtime_error("cannot write " + *name + ": " + std::strerror(errno));
-			}
+	for (platform::OutputFile* log : {frame_log_file_.get(), event_log_file_.get(), port_log_file_.get()}) {
+		if (log) {
+			log->Commit();
 		}
 	}
 }

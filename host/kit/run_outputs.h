@@ -3,11 +3,11 @@
 #include "host/kit/command_line.h"
 #include "host/output/background_frame_log.h"
 #include "host/output/event_log.h"
+#include "host/output/output_file.h"
 #include "host/output/port_log.h"
 #include "host/output/wav_writer.h"
 #include "platform/pc.h"
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +52,9 @@ private:
 // own frame and sound sinks (a video, PNG frames).
 class RunOutputs {
 public:
-	// Creates the files; throws std::runtime_error naming the one that
-	// cannot be created, and why.
+	// Creates the files (OutputFiles: each under a temporary name until
+	// Finish, removed if the run ends before); throws std::runtime_error
+	// naming the one that cannot be created, and why.
 	explicit RunOutputs(const OutputFiles& files);
 
 	void AddFrameSink(platform::FrameSink* sink) { frames_.Add(sink); }
@@ -61,17 +62,16 @@ public:
 	// The PC's frames, events, port accesses and sound from now on to the
 	// outputs.
 	void Attach(platform::Pc& pc);
-	// Everything the PC rendered reaches the files; throws
-	// std::runtime_error when one could not be written.
+	// Everything the PC rendered reaches the files, which get their names;
+	// throws std::runtime_error when one could not be written.
 	void Finish(platform::Pc& pc);
 	// The files, as named, in the order of OutputFiles.
 	const std::vector<std::string>& names() const { return names_; }
 
 private:
-	OutputFiles files_;
-	std::unique_ptr<std::ofstream> frame_log_file_;
-	std::unique_ptr<std::ofstream> event_log_file_;
-	std::unique_ptr<std::ofstream> port_log_file_;
+	std::unique_ptr<platform::OutputFile> frame_log_file_;
+	std::unique_ptr<platform::OutputFile> event_log_file_;
+	std::unique_ptr<platform::OutputFile> port_log_file_;
 	std::optional<platform::BackgroundFrameLog> frame_log_; // hashed and written on a worker
 	std::optional<platform::EventLog> event_log_;
 	std::optional<platform::PortLog> port_log_;

@@ -33,4 +33,16 @@ void StatusLine::Clear()
 	}
 }
 
+std::string ClosingLine(const std::vector<std::string>& written, const char* what, double emulated, double host)
+{
+	std::string line = written.empty() ? "wrote nothing" : "wrote ";
+	for (std::size_t i = 0; i < written.size(); ++i) {
+		line += (i == 0 ? "" : ", ") + written[i];
+	}
+	char speed[128];
+	std::snprintf(speed, sizeof speed, ": %.1f s of %s in %.1f s (%.1fx real time)", emulated, what, host,
+	              host > 0 ? emulated / host : 0.0);
+	return line + speed;
+}
+
 } // namespace frontends

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace frontends {
 
@@ -29,5 +30,9 @@ private:
 	bool drawn_ = false;
 	std::chrono::steady_clock::time_point last_;
 };
+
+// The line a run ends with: the files it wrote, and `emulated` seconds of
+// `what` ("the show") against the host seconds they took.
+std::string ClosingLine(const std::vector<std::string>& written, const char* what, double emulated, double host);
 
 } // namespace frontends

@@ -5,6 +5,7 @@
 #include "host/kit/command_line.h"
 #include "host/kit/interrupt_flag.h"
 #include "host/kit/key_list.h"
+#include "host/kit/module_check.h"
 #include "host/kit/output_file.h"
 #include "host/kit/real_time_pacer.h"
 #include "host/kit/status_line.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,8 +39,6 @@ constexpr const char* Program = "qolm-modplay";
 
 // The song plays until it would start over; one that keeps changing is cut here.
 constexpr double LongestSongSeconds = 30 * 60;
-// The smallest module: the 15-sample layout's header.
-constexpr std::uintmax_t SmallestModule = 600;
 // The name the module has on the emulated DOS.
 constexpr char DosName[] = "MODULE.MOD";
 // What the program leaves itself of DOS memory: the rest is the module's.
@@ -92,7 +92,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 		have_module = true;
 	});
 	line.Note("On a terminal the order, pattern, row and time show as it plays. Ctrl+C stops it.");
-	line.ExitCode(frontends::ExitInterrupted, "interrupted (Ctrl+C or SIGTERM)");
+	frontends::DescribeInterruptExits(line);
 	if (const std::optional<int> done = line.Parse(argc, argv)) {
 		return done;
 	}
@@ -139,7 +139,7 @@ std::string FormatTag(const fs::path& module)
 	return in ? std::string(tag, 4) : std::string();
 }
 
-void CheckModuleFile(const fs::path& module)
+music::ModuleHeaderCheck CheckModuleFile(const fs::path& module)
 {
 	std::error_code error;
 	const fs::file_status status = fs::status(module, error);
@@ -153,13 +153,7 @@ void CheckModuleFile(const fs::path& module)
 	if (!probe) {
 		throw std::runtime_error("cannot open " + module.string() + ": " + std::strerror(errno));
 	}
-	const std::uintmax_t size = fs::file_size(module, error);
-	if (size == 0) {
-		throw std::runtime_error(module.string() + " is empty");
-	}
-	if (size < SmallestModule) {
-		throw std::runtime_error(module.string() + " is too short for a module (" + std::to_string(size) + " bytes)");
-	}
+	return frontends::CheckModule(module);
 }
 
 // The song's end: the first row read a second time, at the same order
@@ -188,7 +182,7 @@ public:
 	// After a timer interrupt at `at`: the lines of the tick it played, if any.
 	void AfterInterrupt(EmuTime at)
 	{
-		const music::Player::SongPosition p = player_.Position();
+		const music::Player::SongPosition p = player_.position();
 		if (p.ticksPlayed == ticks_) {
 			return;
 		}
@@ -244,8 +238,8 @@ struct LoadedModule {
 	}
 };
 
-// Plays the song once on `loaded`, as `pass` says.
-void PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
+// Plays the song once on `loaded`, as `pass` says; returns how long it played.
+EmuTime PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 {
 	platform::Pc& pc = loaded.pc;
 	music::Player& player = loaded.player;
@@ -269,7 +263,7 @@ void PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 	SongEnd song_end;
 	frontends::StatusLine status;
 	auto show_status = [&] {
-		const music::Player::SongPosition p = player.Position();
+		const music::Player::SongPosition p = player.position();
 		const double seconds = platform::ToSeconds(pc.Now() - start);
 		const int minutes = static_cast<int>(seconds / 60);
 		char line[160];
@@ -282,7 +276,7 @@ void PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 		if (tick_log) {
 			tick_log->AfterInterrupt(pc.Now());
 		}
-		if (!options.seconds && song_end.RowSeenAgain(player.Position())) {
+		if (!options.seconds && song_end.RowSeenAgain(player.position())) {
 			break;
 		}
 		if (status.Due()) {
@@ -293,6 +287,7 @@ void PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 		show_status();
 	}
 	status.Clear();
+	const EmuTime played = pc.Now() - start;
 	player.PlayerStop();
 	player.FreeModule();
 	if (pacer && !frontends::Interrupted()) {
@@ -300,11 +295,14 @@ void PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 		pc.AdvanceBy(platform::FromSeconds(platform::SdlAudioOut::MaxQueueSeconds));
 	}
 	pc.gf1().FlushAudio();
+	return played;
 }
 
 int Play(const Options& options)
 {
-	CheckModuleFile(options.module);
+	const auto started = std::chrono::steady_clock::now();
+	const music::ModuleHeaderCheck check = CheckModuleFile(options.module);
+	platform::AddRunInput(options.module, "the module");
 	const std::string tag = FormatTag(options.module);
 	DosFolder folder(options.module);
 
@@ -314,7 +312,7 @@ int Play(const Options& options)
 	            player.has31Samples() ? ("format " + tag).c_str() : "15-sample format", player.channelCount(),
 	            player.patternCount(), player.songLength());
 	std::fflush(stdout);
-	if (player.fileShort()) {
+	if (check.Short(fs::file_size(options.module))) {
 		std::fprintf(stderr, "%s: %s ends before the data its header promises; the rest plays as silence\n", Program,
 		             options.module.string().c_str());
 	}
@@ -327,10 +325,10 @@ int Play(const Options& options)
 			throw std::runtime_error("cannot create the folder " + options.stems.string() + ": " + error.message());
 		}
 	}
-	const std::unique_ptr<std::ofstream> tick_log = frontends::OpenOutput(options.tick_log);
+	const std::unique_ptr<platform::OutputFile> tick_log = frontends::OpenOutput(options.tick_log);
 
 	Pass mix;
-	mix.tick_log = tick_log.get();
+	mix.tick_log = tick_log ? &tick_log->stream() : nullptr;
 	std::unique_ptr<platform::WavWriter> wav;
 	std::unique_ptr<platform::SdlAudioOut> audio;
 	const fs::path mix_file = !options.wav.empty()    ? options.wav
@@ -344,42 +342,50 @@ int Play(const Options& options)
 		mix.sink = audio.get();
 		mix.live = true;
 	}
-	PlayPass(options, *first, mix);
+	const EmuTime song = PlayPass(options, *first, mix);
+	EmuTime interrupted_at = song;
 	first.reset();
 	if (wav) {
 		wav->Finish();
 	}
+	std::vector<std::string> written;
+	if (wav) {
+		written.push_back(mix_file.string());
+	}
 	if (tick_log) {
-		tick_log->flush();
-		if (!*tick_log) {
-			throw std::runtime_error("cannot write " + options.tick_log + ": " + std::strerror(errno));
-		}
+		tick_log->Commit();
+		written.push_back(options.tick_log);
 	}
 
 	for (int c = 0; c < channels && !options.stems.empty() && !frontends::Interrupted(); ++c) {
-		platform::WavWriter stem(options.stems / ("channel-" + std::to_string(c + 1) + ".wav"));
+		const fs::path stem_file = options.stems / ("channel-" + std::to_string(c + 1) + ".wav");
+		platform::WavWriter stem(stem_file);
 		LoadedModule loaded(folder.path(), options.module);
 		Pass pass;
 		pass.sink = &stem;
 		pass.solo = c;
 		pass.status = "channel " + std::to_string(c + 1) + "/" + std::to_string(channels) + "  ";
-		PlayPass(options, loaded, pass);
+		interrupted_at = PlayPass(options, loaded, pass);
 		stem.Finish();
+		written.push_back(stem_file.string());
 	}
-	return frontends::Interrupted() ? frontends::ExitInterrupted : frontends::ExitSuccess;
+	if (frontends::Interrupted()) {
+		std::fprintf(stderr, "%s: %s\n", Program, frontends::InterruptedLine(interrupted_at, written).c_str());
+		return frontends::InterruptedExitCode();
+	}
+	if (!written.empty()) {
+		const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		std::printf("%s: %s\n", Program,
+		            frontends::ClosingLine(written, "the song", platform::ToSeconds(song), host).c_str());
+	}
+	return frontends::ExitSuccess;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	return frontends::RunProgram(Program, [&] {
-		Options options;
-		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
-			return *done;
-		}
-		// Ctrl+C stops the playing loop at the next timer interrupt.
-		frontends::CatchInterrupts();
-		return Play(options);
-	});
+	// Ctrl+C stops the playing loop at the next timer interrupt.
+	frontends::CatchInterrupts();
+	return frontends::RunMain(Program, argc, argv, ParseOptions, Play);
 }

@@ -76,7 +76,7 @@ template <std::size_t N> void Lanes(const std::uint8_t* const* data, const std::
 		// Little-endian: the low byte of each word is its first.
 		for (unsigned k = 0; k < 8; ++k) {
 			for (std::size_t v = 0; v < Vectors; ++v) {
-				const __m512i byte = _mm512_and_si512(_mm512_srli_epi64(words[v], 8 * k), low_byte);
+				const __m512i byte = _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, words[v], 8 * k), low_byte);
 				h[v] = _mm512_mullo_epi64(_mm512_xor_si512(h[v], byte), prime);
 			}
 		}

@@ -1,19 +1,14 @@
 #include "host/output/png_writer.h"
 
+#include "host/output/output_file.h"
+
 #include <png.h>
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace platform {
 namespace {
-
-struct FileCloser {
-	void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message)
 {
@@ -24,6 +19,13 @@ struct FileCloser {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+void PngWrite(png_structp png, png_bytep data, png_size_t bytes)
+{
+	static_cast<OutputFile*>(png_get_io_ptr(png))->Write(data, bytes);
+}
+
+void PngFlush(png_structp) {}
+
 } // namespace
 
 void WritePng(const std::filesystem::path& path, const Frame& frame)
@@ -33,10 +35,7 @@ void WritePng(const std::filesystem::path& path, const Frame& frame)
 	    frame.rgb.size() != row_bytes * static_cast<std::size_t>(frame.height)) {
 		throw std::runtime_error("cannot write " + path.string() + ": the frame is empty or malformed");
 	}
-	std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-	if (!file) {
-		throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-	}
+	OutputFile file(path, Streams::Yes);
 	std::string error;
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
 	png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -50,7 +49,7 @@ void WritePng(const std::filesystem::path& path, const Frame& frame)
 		png_destroy_write_struct(&png, &info);
 		throw std::runtime_error("cannot write " + path.string() + ": " + error);
 	}
-	png_init_io(png, file.get());
+	png_set_write_fn(png, &file, PngWrite, PngFlush);
 	png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
 	             PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(png, info);
@@ -59,9 +58,7 @@ void WritePng(const std::filesystem::path& path, const Frame& frame)
 	}
 	png_write_end(png, nullptr);
 	png_destroy_write_struct(&png, &info);
-	if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-		throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-	}
+	file.Commit();
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "host/output/quiet_stderr.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -65,8 +66,7 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 		device_ = 0;
 		return;
 	}
-	converted_.clear();
-	resampler_->Process(stereo, frames, rate_hz, converted_);
+	Convert(stereo, frames, rate_hz);
 	if (converted_.empty()) {
 		return;
 	}
@@ -81,6 +81,21 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 		SDL_PauseAudioDevice(device_, 0);
 		playing_ = true;
 	}
+}
+
+void SdlAudioOut::Convert(const std::int16_t* stereo, std::size_t frames, double rate_hz)
+{
+	converted_.clear();
+	const bool silent = std::all_of(stereo, stereo + frames * 2, [](std::int16_t s) { return s == 0; });
+	if (silent && silent_frames_ >= SettledFrames) {
+		silence_due_ += static_cast<double>(frames) * device_rate_ / rate_hz;
+		const auto whole = static_cast<std::size_t>(silence_due_);
+		silence_due_ -= static_cast<double>(whole);
+		converted_.assign(whole * 2, 0);
+		return;
+	}
+	silent_frames_ = silent ? silent_frames_ + frames : 0;
+	resampler_->Process(stereo, frames, rate_hz, converted_);
 }
 
 } // namespace platform

@@ -17,7 +17,10 @@ namespace platform {
 // push it beyond MaxQueue is dropped (after a host stall the clock
 // re-synchronises, so no backlog builds up). Without an audio device, or
 // once the device is lost, the output is dropped after one warning on
-// standard error that names the program.
+// standard error that names the program. Once the card has been silent for
+// longer than the resampler remembers, silent blocks go to the queue as
+// silence at the device's rate without being resampled, so a window left on
+// a still screen costs next to nothing.
 class SdlAudioOut : public AudioSink {
 public:
 	static constexpr double StartQueueSeconds = 0.040;
@@ -40,8 +43,15 @@ private:
 	SDL_AudioDeviceID device_ = 0;
 	int device_rate_ = 0;
 	bool playing_ = false;
+	// Silent frames in a row after which the resampler holds only silence.
+	static constexpr std::size_t SettledFrames = 8192;
+
+	void Convert(const std::int16_t* stereo, std::size_t frames, double rate_hz);
+
 	std::unique_ptr<StereoResampler> resampler_;
 	std::vector<std::int16_t> converted_;
+	std::size_t silent_frames_ = 0;
+	double silence_due_ = 0; // device frames the skipped silence stands for, not yet queued
 };
 
 } // namespace platform

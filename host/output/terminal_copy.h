@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/sinks.h"
+#include "platform/core/machine_observer.h"
 #include "platform/pc.h"
 
 #include <cstdio>

@@ -123,18 +123,14 @@ void WidenRow(const std::uint8_t* in, std::uint8_t* out, int width, int factor)
 } // namespace
 
 VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings& settings)
-    : final_(path), temporary_(path.string() + ".part"), resampler_(AudioRate, StereoResampler::Quality::Good),
-      worker_(WorkQueueDepth)
+    : file_(path, Streams::No), resampler_(AudioRate, StereoResampler::Quality::Good), worker_(WorkQueueDepth)
 {
 	static std::once_flag log_callback_set;
 	std::call_once(log_callback_set, [] { av_log_set_callback(KeepLibraryError); });
-	std::error_code error;
-	if (std::filesystem::is_directory(path, error)) {
-		throw std::runtime_error("cannot write " + path.string() + ": it is a folder");
-	}
+	const std::filesystem::path& temporary = file_.temporary_path();
 	try {
 		AVFormatContext* format = nullptr;
-		const int allocated = avformat_alloc_output_context2(&format, nullptr, "mp4", temporary_.c_str());
+		const int allocated = avformat_alloc_output_context2(&format, nullptr, "mp4", temporary.c_str());
 		format_.reset(format);
 		if (allocated < 0) {
 			Fail("cannot set up the MP4 writer", allocated);
@@ -147,7 +143,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoSettings&
 		if (!packet_) {
 			Fail("cannot set up the MP4 writer", AVERROR(ENOMEM));
 		}
-		if (const int code = avio_open(&format_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); code < 0) {
+		if (const int code = avio_open(&format_->pb, temporary.c_str(), AVIO_FLAG_WRITE); code < 0) {
 			FailWrite(code);
 		}
 		AVDictionary* options = nullptr;
@@ -530,10 +526,7 @@ void VideoWriter::Finish(EmuTime end)
 		if (const int code = avio_closep(&format_->pb); code < 0) {
 			FailWrite(code);
 		}
-		std::filesystem::rename(temporary_, final_);
-	} catch (const std::filesystem::filesystem_error& error) {
-		Close();
-		throw std::runtime_error("cannot write " + final_.string() + ": " + error.code().message());
+		file_.Commit();
 	} catch (...) {
 		Close();
 		throw;
@@ -549,7 +542,7 @@ void VideoWriter::Fail(const char* what, int error) const
 
 void VideoWriter::FailWrite(int error) const
 {
-	throw std::runtime_error("cannot write " + final_.string() + ": " + ErrorText(error));
+	throw std::runtime_error("cannot write " + file_.target().string() + ": " + ErrorText(error));
 }
 
 // Frees everything; a file that did not get its final name is closed, then
@@ -560,8 +553,7 @@ void VideoWriter::Close()
 		avio_closep(&format_->pb);
 	}
 	if (!finished_) {
-		std::error_code ignored;
-		std::filesystem::remove(temporary_, ignored);
+		file_.Abandon();
 	}
 	scaler_.reset();
 	colours_.reset();

@@ -2,6 +2,7 @@
 
 #include "host/output/display_shape.h"
 #include "host/output/ffmpeg_handles.h"
+#include "host/output/output_file.h"
 #include "host/output/resampler.h"
 #include "host/output/serial_worker.h"
 #include "platform/core/sinks.h"
@@ -43,8 +44,10 @@ struct VideoSettings {
 // only decides which frames are new pictures. A failure there is thrown by a
 // later call.
 //
-// The file is written under a temporary name beside the final one and gets
-// its final name only when Finish() succeeds; otherwise it is removed.
+// The file is an OutputFile: written under a temporary name beside the
+// final one, it gets its final name only when Finish() succeeds; otherwise
+// it is removed. It cannot go to a FIFO or device: the index is written at
+// the end, at the front.
 class VideoWriter : public FrameSink, public AudioSink {
 public:
 	static constexpr int AudioRate = 48000;
@@ -65,8 +68,6 @@ public:
 	// gets its final name. Throws std::runtime_error when writing failed.
 	void Finish(EmuTime end);
 
-	const std::filesystem::path& temporary_path() const { return temporary_; }
-
 private:
 	void OpenVideoEncoder(const VideoSettings& settings);
 	void OpenAudioEncoder();
@@ -81,8 +82,7 @@ private:
 	[[noreturn]] void FailWrite(int error) const;
 	void Close();
 
-	std::filesystem::path final_;
-	std::filesystem::path temporary_;
+	OutputFile file_;
 	ffmpeg::FormatPtr format_;
 	ffmpeg::CodecPtr video_;
 	ffmpeg::CodecPtr audio_;

@@ -1,7 +1,7 @@
 #include "host/output/wav_writer.h"
 
+#include <array>
 #include <limits>
-#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -22,25 +22,42 @@ constexpr std::uint32_t HeaderBytes = 44;
 // The RIFF sizes are 32-bit; beyond this the data is no longer counted.
 constexpr std::uint64_t MaxDataBytes = std::numeric_limits<std::uint32_t>::max() - HeaderBytes;
 
+// The 44-byte header of a PCM WAV file whose data has `data_bytes`.
+std::array<char, HeaderBytes> Header(std::uint32_t data_bytes)
+{
+	constexpr std::uint16_t Channels = 2;
+	constexpr std::uint32_t Rate = WavWriter::Rate;
+	constexpr std::uint16_t Bits = 16;
+	std::array<char, HeaderBytes> header{};
+	char* p = header.data();
+	auto tag = [&p](const char* four) {
+		for (int i = 0; i < 4; ++i) {
+			*p++ = four[i];
+		}
+	};
+	tag("RIFF");
+	Put32(p, 36 + data_bytes);
+	tag("WAVE");
+	tag("fmt ");
+	Put32(p, 16);
+	Put16(p, 1); // PCM
+	Put16(p, Channels);
+	Put32(p, Rate);
+	Put32(p, Rate * Channels * Bits / 8);
+	Put16(p, Channels * Bits / 8);
+	Put16(p, Bits);
+	tag("data");
+	Put32(p, data_bytes);
+	return header;
+}
+
 } // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path)
-    : path_(path), file_(path, std::ios::binary | std::ios::trunc), resampler_(Rate, StereoResampler::Quality::Good),
-      worker_(WaitingBlocks)
+    : file_(path, Streams::Yes), resampler_(Rate, StereoResampler::Quality::Good), worker_(WaitingBlocks)
 {
-	if (!file_) {
-		throw std::runtime_error("cannot create " + path.string());
-	}
-	WriteHeader(0);
-}
-
-WavWriter::~WavWriter()
-{
-	try {
-		Finish();
-	} catch (const std::exception&) {
-		// Reported by an explicit Finish(); a destructor cannot.
-	}
+	const auto header = Header(file_.in_place() ? static_cast<std::uint32_t>(MaxDataBytes) : 0);
+	file_.Write(header.data(), header.size());
 }
 
 void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz)
@@ -92,12 +109,11 @@ void WavWriter::Finish()
 	PostInput();
 	worker_.Post([this] { EndResampling(); });
 	worker_.Drain();
-	file_.seekp(0);
-	WriteHeader(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
-	file_.close();
-	if (file_.fail()) {
-		throw std::runtime_error("cannot write " + path_.string());
+	if (!file_.in_place()) {
+		const auto header = Header(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
+		file_.WriteAt(0, header.data(), header.size());
 	}
+	file_.Commit();
 }
 
 void WavWriter::WriteResampled()
@@ -108,35 +124,8 @@ void WavWriter::WriteResampled()
 	for (const std::int16_t s : resampled_) {
 		Put16(p, static_cast<std::uint16_t>(s));
 	}
-	file_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+	file_.Write(bytes_.data(), bytes_.size());
 	data_bytes_ += bytes_.size();
-}
-
-void WavWriter::WriteHeader(std::uint32_t data_bytes)
-{
-	constexpr std::uint16_t Channels = 2;
-	constexpr std::uint16_t Bits = 16;
-	char header[HeaderBytes];
-	char* p = header;
-	auto tag = [&p](const char* four) {
-		for (int i = 0; i < 4; ++i) {
-			*p++ = four[i];
-		}
-	};
-	tag("RIFF");
-	Put32(p, 36 + data_bytes);
-	tag("WAVE");
-	tag("fmt ");
-	Put32(p, 16);
-	Put16(p, 1); // PCM
-	Put16(p, Channels);
-	Put32(p, Rate);
-	Put32(p, Rate * Channels * Bits / 8);
-	Put16(p, Channels * Bits / 8);
-	Put16(p, Bits);
-	tag("data");
-	Put32(p, data_bytes);
-	file_.write(header, sizeof header);
 }
 
 } // namespace platform

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "host/output/output_file.h"
 #include "host/output/resampler.h"
 #include "host/output/serial_worker.h"
 #include "platform/core/sinks.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace platform {
@@ -14,15 +14,16 @@ namespace platform {
 // Writes the card's output as a 16-bit stereo PCM WAV file at 48,000 Hz,
 // resampled from the card's rate (which may change mid-stream). The input is
 // gathered in blocks, which a worker thread of its own resamples and writes
-// while the emulation goes on; Finish() (or the destructor) waits for it,
-// ends the resampler and fills in the header's sizes.
+// while the emulation goes on; Finish() waits for it, ends the resampler,
+// fills in the header's sizes and gives the file its name (an OutputFile).
+// Into a FIFO or device the header says the data runs as long as a WAV can
+// say, as streamed WAVs do. A writer destroyed unfinished leaves nothing.
 class WavWriter : public AudioSink {
 public:
 	static constexpr int Rate = 48000;
 
 	// Throws std::runtime_error when the file cannot be created.
 	explicit WavWriter(const std::filesystem::path& path);
-	~WavWriter() override;
 
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 	// Throws std::runtime_error when the file could not be written.
@@ -41,10 +42,8 @@ private:
 	void Resample(const std::vector<std::int16_t>& block, double rate);
 	void EndResampling();
 	void WriteResampled();
-	void WriteHeader(std::uint32_t data_bytes);
 
-	std::filesystem::path path_;
-	std::ofstream file_;
+	OutputFile file_;
 	StereoResampler resampler_;
 	std::vector<std::int16_t> input_;     // at the card's rate, not yet posted
 	std::vector<std::int16_t> resampled_; // the worker's, at the file's rate

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -121,7 +120,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 	          "progress line shows the emulated time done, the speed and the time left; at the end one line "
 	          "says what was written and how fast.");
 	line.ExitCode(frontends::ExitStopped, "the show waits for a key that no scripted key will answer");
-	line.ExitCode(frontends::ExitInterrupted, "interrupted (Ctrl+C or SIGTERM)");
+	frontends::DescribeInterruptExits(line);
 	if (const std::optional<int> done = line.Parse(argc, argv)) {
 		return done;
 	}
@@ -178,10 +177,11 @@ public:
 		}
 	}
 
-	// At the end of the run: the last frame stands for every remaining time.
-	void Finish()
+	// At the end of the run: the last frame stands for every remaining time
+	// up to `until` (an interrupted run records nothing beyond its end).
+	void Finish(EmuTime until)
 	{
-		while (next_shot_ < shots_.size()) {
+		while (next_shot_ < shots_.size() && shots_[next_shot_].at <= until) {
 			WriteShot();
 		}
 	}
@@ -287,32 +287,9 @@ private:
 	bool until_reached_ = false;
 };
 
-// The video's temporary file, removed when the recording is interrupted.
-char g_partial_video[4096];
-
-extern "C" void OnInterrupt(int signal)
-{
-	if (g_partial_video[0] != '\0') {
-		unlink(g_partial_video);
-	}
-	_exit(128 + signal);
-}
-
-// The closing line: what was written, and the emulated time against the host's.
-std::string ClosingLine(const std::vector<std::string>& written, double emulated, double host)
-{
-	std::string line = written.empty() ? "wrote nothing" : "wrote ";
-	for (std::size_t i = 0; i < written.size(); ++i) {
-		line += (i == 0 ? "" : ", ") + written[i];
-	}
-	char speed[96];
-	std::snprintf(speed, sizeof speed, ": %.1f s of the show in %.1f s (%.1fx real time)", emulated, host,
-	              host > 0 ? emulated / host : 0.0);
-	return line + speed;
-}
-
 int Record(const Options& options)
 {
+	frontends::AddDataFilesToRunInputs(options.data);
 	frontends::RunOutputs outputs(options.files);
 	if (!options.png_dir.empty()) {
 		std::error_code error;
@@ -324,13 +301,6 @@ int Record(const Options& options)
 	std::unique_ptr<platform::VideoWriter> video;
 	if (!options.video.empty()) {
 		video = std::make_unique<platform::VideoWriter>(options.video, options.video_settings);
-		const std::string partial = video->temporary_path().string();
-		if (partial.size() < sizeof g_partial_video) {
-			partial.copy(g_partial_video, partial.size());
-			g_partial_video[partial.size()] = '\0';
-		}
-		std::signal(SIGINT, OnInterrupt);
-		std::signal(SIGTERM, OnInterrupt);
 	}
 
 	for (const std::string& warning : frontends::DataFileWarnings(options.data)) {
@@ -358,10 +328,14 @@ int Record(const Options& options)
 	if (watch.needed()) {
 		pc.clock().Attach(&watch);
 	}
+	frontends::InterruptWatch interrupt_watch;
+	pc.clock().Attach(&interrupt_watch);
 	const frontends::RecordedRun run = frontends::RunRecorded(pc, options.keys);
 	int code = run.code;
 	std::string stopped;
-	if (run.stopped && !watch.until_reached()) {
+	if (frontends::Interrupted()) {
+		code = frontends::InterruptedExitCode();
+	} else if (run.stopped && !watch.until_reached()) {
 		stopped = *run.stopped;
 		code = frontends::ExitStopped;
 	}
@@ -369,10 +343,9 @@ int Record(const Options& options)
 
 	// Everything rendered so far reaches the outputs.
 	outputs.Finish(pc);
-	frames.Finish();
+	frames.Finish(frontends::Interrupted() ? pc.Now() : platform::TimedDevice::Never);
 	if (video) {
 		video->Finish(pc.Now());
-		g_partial_video[0] = '\0';
 	}
 	if (!stopped.empty()) {
 		std::fprintf(stderr, "%s: stopped at %s s: %s\n", Program, platform::FormatSeconds(pc.Now()).c_str(),
@@ -386,7 +359,13 @@ int Record(const Options& options)
 	if (video) {
 		written.push_back(options.video);
 	}
-	std::printf("%s: %s\n", Program, ClosingLine(written, platform::ToSeconds(pc.Now()), watch.HostSeconds()).c_str());
+	if (frontends::Interrupted()) {
+		std::fprintf(stderr, "%s: %s\n", Program, frontends::InterruptedLine(pc.Now(), written).c_str());
+	} else {
+		std::printf(
+		    "%s: %s\n", Program,
+		    frontends::ClosingLine(written, "the show", platform::ToSeconds(pc.Now()), watch.HostSeconds()).c_str());
+	}
 	return code;
 }
 
@@ -394,11 +373,6 @@ int Record(const Options& options)
 
 int main(int argc, char** argv)
 {
-	return frontends::RunProgram(Program, [&] {
-		Options options;
-		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
-			return *done;
-		}
-		return Record(options);
-	});
+	frontends::CatchInterrupts();
+	return frontends::RunMain(Program, argc, argv, ParseOptions, Record);
 }

@@ -1,17 +1,15 @@
 // qolm-replay: runs a text trace of hardware operations on a fresh emulated PC.
 
 #include "host/kit/command_line.h"
+#include "host/kit/interrupt_flag.h"
 #include "host/kit/run_outputs.h"
 #include "host/replay/trace.h"
 #include "platform/pc.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -39,8 +37,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 	          "  out8 PORT VALUE | out16 PORT VALUE | in8 PORT (prints the value)\n"
 	          "  store8|store16|store32 OFFSET VALUE (A000h window) | fill OFFSET COUNT VALUE\n"
 	          "  mode MODE | dac INDEX R G B | retrace N | wait MILLISECONDS | png FILE");
-	line.Note("A trace that cannot be read, or an operation in it that is wrong or fails, ends the run with exit "
-	          "code 1 and one line naming the file and line.");
+	line.Note("Bounds: " + frontends::TraceBoundsText() + ".");
+	line.Note("A trace that cannot be read, a line beyond the bounds, or an operation that is wrong or fails ends the "
+	          "run with exit code 1 and one line naming the file and line; the outputs are then removed.");
 	if (const std::optional<int> done = line.Parse(argc, argv)) {
 		return done;
 	}
@@ -58,33 +57,29 @@ std::runtime_error InTrace(const std::string& trace, const frontends::TraceError
 
 int Replay(const Options& options)
 {
-	std::ifstream trace_file(options.trace, std::ios::binary);
-	if (!trace_file) {
-		throw std::runtime_error("cannot read " + options.trace + ": " + std::strerror(errno));
-	}
-	std::ostringstream text;
-	text << trace_file.rdbuf();
-
-	std::vector<frontends::TraceOp> ops;
-	try {
-		ops = frontends::ParseTrace(text.str());
-	} catch (const frontends::TraceError& error) {
-		throw InTrace(options.trace, error);
-	}
-
+	std::ifstream trace = frontends::OpenTrace(options.trace);
+	platform::AddRunInput(options.trace, "the trace");
 	frontends::RunOutputs outputs(options.files);
 	platform::Pc pc;
 	outputs.Attach(pc);
-	std::optional<frontends::TraceError> failed;
+	frontends::InterruptWatch interrupt_watch;
+	pc.clock().Attach(&interrupt_watch);
 	try {
-		frontends::RunTrace(pc, ops, std::cout);
+		frontends::ReplayTrace(pc, trace, std::cout);
 	} catch (const frontends::TraceError& error) {
-		failed = error;
+		// The outputs are removed as they go out of scope.
+		throw InTrace(options.trace, error);
+	} catch (const platform::MachineStop&) {
+		// Interrupted: what was written so far is finished below.
 	}
 	std::cout.flush();
+	if (!std::cout) {
+		throw std::runtime_error("cannot write the standard output");
+	}
 	outputs.Finish(pc);
-	if (failed) {
-		throw InTrace(options.trace, *failed);
+	if (frontends::Interrupted()) {
+		std::fprintf(stderr, "%s: %s\n", Program, frontends::InterruptedLine(pc.Now(), outputs.names()).c_str());
+		return frontends::InterruptedExitCode();
 	}
 	return frontends::ExitSuccess;
 }
@@ -93,11 +88,6 @@ int Replay(const Options& options)
 
 int main(int argc, char** argv)
 {
-	return frontends::RunProgram(Program, [&] {
-		Options options;
-		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
-			return *done;
-		}
-		return Replay(options);
-	});
+	frontends::CatchInterrupts();
+	return frontends::RunMain(Program, argc, argv, ParseOptions, Replay);
 }

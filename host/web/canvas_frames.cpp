@@ -2,6 +2,9 @@
 
 #include "host/web/page_bridge.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace web {
 
 void CanvasFrames::OnFrame(const platform::Frame& frame)
@@ -9,21 +12,51 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 	if (frame.width <= 0 || frame.height <= 0) {
 		return;
 	}
-	if (frame.width == width_ && frame.height == height_ && frame.rgb == shown_) {
-		return;
+	const auto row_bytes = static_cast<std::size_t>(frame.width) * 3;
+	// Eight bytes at a time: most frames equal the one shown.
+	const auto differs = [&](int row) {
+		const std::uint8_t* a = &frame.rgb[static_cast<std::size_t>(row) * row_bytes];
+		const std::uint8_t* b = &shown_[static_cast<std::size_t>(row) * row_bytes];
+		std::size_t i = 0;
+		for (; i + 8 <= row_bytes; i += 8) {
+			std::uint64_t x = 0;
+			std::uint64_t y = 0;
+			std::memcpy(&x, a + i, 8);
+			std::memcpy(&y, b + i, 8);
+			if (x != y) {
+				return true;
+			}
+		}
+		return std::memcmp(a + i, b + i, row_bytes - i) != 0;
+	};
+	int first = 0;
+	int last = frame.height;
+	if (frame.width == width_ && frame.height == height_) {
+		while (first < last && !differs(first)) {
+			++first;
+		}
+		if (first == last) {
+			return;
+		}
+		while (!differs(last - 1)) {
+			--last;
+		}
+	} else {
+		width_ = frame.width;
+		height_ = frame.height;
+		shown_.resize(row_bytes * static_cast<std::size_t>(height_));
+		rgba_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
 	}
-	shown_ = frame.rgb;
-	width_ = frame.width;
-	height_ = frame.height;
-	const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-	rgba_.resize(pixels * 4);
-	for (std::size_t i = 0; i < pixels; ++i) {
+	const std::size_t begin = static_cast<std::size_t>(first) * static_cast<std::size_t>(width_);
+	const std::size_t end = static_cast<std::size_t>(last) * static_cast<std::size_t>(width_);
+	std::copy(&frame.rgb[begin * 3], &frame.rgb[end * 3], &shown_[begin * 3]);
+	for (std::size_t i = begin; i < end; ++i) {
 		rgba_[i * 4] = frame.rgb[i * 3];
 		rgba_[i * 4 + 1] = frame.rgb[i * 3 + 1];
 		rgba_[i * 4 + 2] = frame.rgb[i * 3 + 2];
 		rgba_[i * 4 + 3] = 0xFF;
 	}
-	qolm_draw_frame(rgba_.data(), width_, height_);
+	qolm_draw_frame(rgba_.data(), width_, height_, first, last);
 }
 
 } // namespace web

@@ -7,8 +7,8 @@
 
 namespace web {
 
-// Draws each formed frame on the page's canvas as RGBA; a picture equal to
-// the one shown is not drawn again.
+// Hands each formed frame to the page as RGBA, naming the rows that differ
+// from the picture shown before; a picture equal to it is not handed over.
 class CanvasFrames : public platform::FrameSink {
 public:
 	void OnFrame(const platform::Frame& frame) override;

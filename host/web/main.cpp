@@ -110,7 +110,11 @@ int Record(const Options& options)
 	return code;
 }
 
-[[noreturn]] void Play()
+// Time the PC runs on after the program's exit, so that frames with the
+// goodbye under the cursor reach the page before the machine stops.
+constexpr EmuTime GoodbyeShown = platform::PicosPerSecond / 10;
+
+int Play()
 {
 	platform::Pc pc(PageConfig());
 	platform::TerminalCopy terminal(pc);
@@ -125,12 +129,13 @@ int Record(const Options& options)
 		auto show = std::make_unique<driver::Show>(pc);
 		show->Run();
 	} catch (const platform::ProgramExit&) {
-		// The PC goes on showing what the program left on the screen, the
-		// goodbye message under a blinking cursor, as at the DOS prompt.
-		for (;;) {
-			pc.AdvanceBy(platform::PicosPerSecond);
-		}
+		// What the program left on the screen stays on the page, and the
+		// machine stops: nothing runs until the viewer plays again.
+		pc.AdvanceBy(GoodbyeShown);
+		audio.Flush();
+		qolm_show_ended();
 	}
+	return 0;
 }
 
 } // namespace
@@ -139,10 +144,7 @@ int main(int argc, char** argv)
 {
 	try {
 		const Options options = ParseOptions(argc, argv);
-		if (!options.record) {
-			Play();
-		}
-		return Record(options);
+		return options.record ? Record(options) : Play();
 	} catch (const std::exception& error) {
 		std::fprintf(stderr, "qolm: %s\n", error.what());
 		qolm_record_done("", ExitError);

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 extern "C" {
-// Draws a picture of RGBA pixels, rows top to bottom, on the page's canvas.
-void qolm_draw_frame(const std::uint8_t* rgba, int width, int height);
+// Shows a picture of RGBA pixels, rows top to bottom, on the page's canvas;
+// only rows [first_row, last_row) differ from the picture shown before.
+void qolm_draw_frame(const std::uint8_t* rgba, int width, int height, int first_row, int last_row);
 // Queues interleaved stereo 16-bit sound at the card's rate for playing;
 // dropped while no sound plays.
 void qolm_play_audio(const std::int16_t* stereo, int frames, double rate);
@@ -18,12 +19,17 @@ double qolm_host_seconds();
 int qolm_clock_epoch();
 // The show's emulated time, in seconds, at each pacing step.
 void qolm_show_time(double seconds);
+// Whether the next pacing step is wanted soon: sound plays, or the step
+// just begun showed a new picture.
+int qolm_page_busy();
 // Whether the page is hidden: the show then waits.
 int qolm_page_hidden();
 // The next key event the page took, as its KeyboardEvent.code written into
 // `code` (at most `size` bytes with the terminating zero): 1 for a press,
 // 2 for a release, 0 when none waits.
 int qolm_next_key(char* code, int size);
+// The show has ended and its machine stopped.
+void qolm_show_ended();
 // Record mode: the frame log and the exit code, written into the page.
 void qolm_record_done(const char* frame_log, int exit_code);
 }

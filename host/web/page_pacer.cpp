@@ -16,8 +16,8 @@ constexpr int HiddenPollMs = 100;
 
 void PagePacer::RunEvent(platform::EmuTime at)
 {
-	next_ = at + Period;
 	qolm_show_time(platform::ToSeconds(at));
+	next_ = at + (qolm_page_busy() ? Period : StillPeriod);
 	TakeKeys();
 	audio_.Flush();
 	while (qolm_page_hidden()) {

@@ -373,7 +373,7 @@ int RunShow(bool full_screen)
 		}
 	} catch (const platform::MachineStop&) {
 		if (input->stop_reason() == StopReason::Interrupted) {
-			return frontends::ExitInterrupted;
+			return frontends::InterruptedExitCode();
 		}
 	}
 	return code;
@@ -395,7 +395,7 @@ int main(int argc, char** argv)
 	return frontends::RunProgram(Program, [&] {
 		bool full_screen = false;
 		frontends::CommandLine line(Program, "[options]",
-		                            "Shows the show in a window with sound, in real time. It runs from the current "
+		                            "Runs the show in a window with sound, in real time. It runs from the current "
 		                            "directory when that holds the data files, else from the data folder installed "
 		                            "with this program.");
 		line.Flag("--fullscreen", "start in full screen", [&] { full_screen = true; });
@@ -407,7 +407,7 @@ int main(int argc, char** argv)
 		          "sound, until pressed again; closing the window or Ctrl+C ends the program.");
 		line.Note("It needs a display (X11 or Wayland); without one it says so and ends: qolm-record makes the show "
 		          "into a video instead.");
-		line.ExitCode(frontends::ExitInterrupted, "interrupted (Ctrl+C or SIGTERM)");
+		line.ExitCode(130, "interrupted by Ctrl+C (SIGINT); 143 for SIGTERM, 129 for SIGHUP");
 		if (const std::optional<int> done = line.Parse(argc, argv)) {
 			return *done;
 		}

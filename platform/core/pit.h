@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/interrupts.h"
 #include "platform/core/io_device.h"
+#include "platform/core/pic.h"
 #include "platform/core/pit_ports.h"
 #include "platform/core/port_bus.h"
 

@@ -181,7 +181,7 @@ void Gf1::WriteRegister(std::uint8_t index, std::uint16_t value)
 		dram_address_ = (dram_address_ & 0xF0000) | value;
 		break;
 	case reg::DramIoAddressHigh:
-		dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(high & 0x0F) << 16);
+		dram_address_ = (dram_address_ & 0xFFFF) | (static_cast<std::uint32_t>(DramAddressHighField.Get(high)) << 16);
 		break;
 	case reg::TimerControl:
 		timer_control_ = high;
@@ -368,9 +368,7 @@ void Gf1::MixFrames(std::int64_t count)
 			out[2 * n + 1] = Saturate(right[n] + constant.right);
 		}
 		if (tap_ == Tap::LineOutput) {
-			for (std::size_t n = 0; n < frames * 2; ++n) {
-				out[n] = line_output_.Filter(static_cast<int>(n & 1), out[n]);
-			}
+			line_output_.Filter(out, frames);
 		}
 	}
 }

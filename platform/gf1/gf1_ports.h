@@ -3,6 +3,8 @@
 // The GF1 sound card's ports, register indexes and bits, as the card
 // decodes them and as a program writes them. The card sits at base 220h.
 
+#include "platform/core/register_field.h"
+
 #include <cstdint>
 
 namespace platform::gf1 {
@@ -62,6 +64,36 @@ inline constexpr std::uint8_t ReadCurrentLocationHigh = CurrentLocationHigh | Re
 inline constexpr std::uint8_t ReadCurrentLocationLow = CurrentLocationLow | ReadFlag;
 inline constexpr std::uint8_t ReadIrqSource = 0x8F; // read only
 } // namespace reg
+
+// The 8-bit registers take the high byte of the 16-bit data word (the byte
+// at DataHighPort).
+constexpr std::uint8_t HighByte(std::uint16_t word)
+{
+	return static_cast<std::uint8_t>(word >> 8);
+}
+
+// Location registers (start, end, current): a 20-bit DRAM address over a
+// 9-bit fraction. The high word holds address bits 19..7 in its bits 12..0;
+// the low word address bits 6..0 in its bits 15..9 and the fraction below
+// them, of which start and end keep the top four bits.
+inline constexpr int LocationLowAddressBits = 7;
+inline constexpr int LocationFractionBits = 9;
+inline constexpr std::uint16_t LocationHighMask = 0x1FFF;
+inline constexpr std::uint16_t LocationBoundaryLowMask = 0xFFE0; // start and end
+
+// DRAM I/O Address High: address bits 19..16 (the low register holds 15..0).
+inline constexpr RegisterField DramAddressHighField{0, 4};
+
+// Volume Ramp Rate: the step added each ramp update, and the rate at which
+// updates come.
+inline constexpr RegisterField RampStep{0, 6};
+inline constexpr RegisterField RampRate{6, 2};
+// Volume Ramp Start and End: bits 11..4 of the volume limit.
+inline constexpr int RampLimitShift = 4;
+// Current Volume: the 12-bit volume in bits 15..4.
+inline constexpr int CurrentVolumeShift = 4;
+// Pan Position: 0 (left) to 15 (right).
+inline constexpr RegisterField PanPositionField{0, 4};
 
 // Voice Control bits.
 inline constexpr std::uint8_t VoiceStoppedBit = 0x01;    // the voice stands (set by the chip at its end)

@@ -18,4 +18,24 @@ void LineOutput::SetRate(double rate_hz)
 	gain_ = std::llround((1 + pole) / 2 * one);
 }
 
+void LineOutput::Filter(std::int16_t* stereo, std::size_t frames)
+{
+	// Each side's state in locals: the two recursions run side by side.
+	auto step = [this](Side& s, std::int32_t dac) {
+		const std::int64_t difference = static_cast<std::int64_t>(dac - s.previous) * (std::int64_t{1} << FractionBits);
+		s.previous = dac;
+		s.level = (pole_ * s.level + gain_ * difference) >> CoefficientBits;
+		const std::int64_t rounded = (s.level + (std::int64_t{1} << (FractionBits - 1))) >> FractionBits;
+		return static_cast<std::int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
+	};
+	Side left = sides_[0];
+	Side right = sides_[1];
+	for (std::size_t n = 0; n < frames; ++n) {
+		stereo[2 * n] = step(left, stereo[2 * n]);
+		stereo[2 * n + 1] = step(right, stereo[2 * n + 1]);
+	}
+	sides_[0] = left;
+	sides_[1] = right;
+}
+
 } // namespace platform::gf1

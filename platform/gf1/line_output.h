@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::gf1 {
@@ -21,16 +22,8 @@ public:
 	// Sets the coefficients for an output rate; the filter state carries over.
 	void SetRate(double rate_hz);
 
-	// Filters one side's DAC value; returns it rounded and saturated.
-	std::int16_t Filter(int side, std::int32_t dac)
-	{
-		Side& s = sides_[side];
-		const std::int64_t difference = static_cast<std::int64_t>(dac - s.previous) << FractionBits;
-		s.previous = dac;
-		s.level = (pole_ * s.level + gain_ * difference) >> CoefficientBits;
-		const std::int64_t rounded = (s.level + (std::int64_t{1} << (FractionBits - 1))) >> FractionBits;
-		return static_cast<std::int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
-	}
+	// Filters interleaved stereo DAC values in place, rounded and saturated.
+	void Filter(std::int16_t* stereo, std::size_t frames);
 
 private:
 	static constexpr int FractionBits = 16;

@@ -1,21 +1,21 @@
 #include "platform/gf1/ramp.h"
 
+#include "platform/gf1/control_write.h"
+
 #include <algorithm>
 
 namespace platform::gf1 {
 
 void Ramp::WriteControl(std::uint8_t value)
 {
-	const bool forced = (value & (RampIrqPendingBit | RampIrqEnableBit)) == (RampIrqPendingBit | RampIrqEnableBit);
-	const bool kept = (control & RampIrqPendingBit) != 0 && (value & RampIrqEnableBit) != 0;
-	control = static_cast<std::uint8_t>((value & 0x7F) | (forced || kept ? RampIrqPendingBit : 0));
+	control = WrittenControl(control, value);
 }
 
 void Ramp::Step()
 {
-	const int step = rate & 0x3F;
-	const int low = start << 4;
-	const int high = end << 4;
+	const int step = RampStep.Get(rate);
+	const int low = start << RampLimitShift;
+	const int high = end << RampLimitShift;
 	const int v = volume;
 	const bool decreasing = (control & RampDecreasingBit) != 0;
 	const int limit = decreasing ? low : high;

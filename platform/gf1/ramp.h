@@ -28,7 +28,7 @@ struct Ramp {
 	// left reset): every 1, 8, 64 or 512 frames, staggered by voice number.
 	bool StepsIn(std::uint64_t frame, int voice) const
 	{
-		const std::uint32_t interval_mask = (1u << (3 * (rate >> 6))) - 1;
+		const std::uint32_t interval_mask = (1u << (3 * RampRate.Get(rate))) - 1;
 		return (frame & interval_mask) == (static_cast<std::uint32_t>(voice) & interval_mask);
 	}
 

@@ -1,23 +1,18 @@
 #include "platform/gf1/voice.h"
 
+#include "platform/gf1/control_write.h"
+
 namespace platform::gf1 {
 namespace {
 
-constexpr std::uint32_t HighField = 0x1FFF; // address bits 19..7 in bits 12..0
-
 std::uint32_t WithHigh(std::uint32_t position, std::uint16_t value)
 {
-	return (position & 0xFFFF) | ((value & HighField) << 16);
+	return (position & 0xFFFF) | (static_cast<std::uint32_t>(value & LocationHighMask) << 16);
 }
 
 std::uint32_t WithLow(std::uint32_t position, std::uint16_t value, std::uint32_t low_mask)
 {
 	return (position & ~0xFFFFu) | (value & low_mask);
-}
-
-std::uint8_t HighByte(std::uint16_t value)
-{
-	return static_cast<std::uint8_t>(value >> 8);
 }
 
 std::uint16_t BothBytes(std::uint8_t value)
@@ -30,13 +25,9 @@ std::uint16_t BothBytes(std::uint8_t value)
 void Voice::Write(std::uint8_t index, std::uint16_t value)
 {
 	switch (index) {
-	case reg::VoiceControl: {
-		const std::uint8_t v = HighByte(value);
-		const bool forced = (v & (VoiceIrqPendingBit | VoiceIrqEnableBit)) == (VoiceIrqPendingBit | VoiceIrqEnableBit);
-		const bool kept = (control & VoiceIrqPendingBit) != 0 && (v & VoiceIrqEnableBit) != 0;
-		control = static_cast<std::uint8_t>((v & 0x7F) | (forced || kept ? VoiceIrqPendingBit : 0));
+	case reg::VoiceControl:
+		control = WrittenControl(control, HighByte(value));
 		break;
-	}
 	case reg::FrequencyControl:
 		frequency = value;
 		break;
@@ -44,13 +35,13 @@ void Voice::Write(std::uint8_t index, std::uint16_t value)
 		start = WithHigh(start, value);
 		break;
 	case reg::StartLocationLow:
-		start = WithLow(start, value, 0xFFE0);
+		start = WithLow(start, value, LocationBoundaryLowMask);
 		break;
 	case reg::EndLocationHigh:
 		end = WithHigh(end, value);
 		break;
 	case reg::EndLocationLow:
-		end = WithLow(end, value, 0xFFE0);
+		end = WithLow(end, value, LocationBoundaryLowMask);
 		break;
 	case reg::VolumeRampRate:
 		ramp.rate = HighByte(value);
@@ -62,7 +53,7 @@ void Voice::Write(std::uint8_t index, std::uint16_t value)
 		ramp.end = HighByte(value);
 		break;
 	case reg::CurrentVolume:
-		ramp.volume = static_cast<std::uint16_t>(value >> 4);
+		ramp.volume = static_cast<std::uint16_t>(value >> CurrentVolumeShift);
 		break;
 	case reg::CurrentLocationHigh:
 		current = WithHigh(current, value);
@@ -71,7 +62,7 @@ void Voice::Write(std::uint8_t index, std::uint16_t value)
 		current = WithLow(current, value, 0xFFFF);
 		break;
 	case reg::PanPosition:
-		pan = static_cast<std::uint8_t>(HighByte(value) & 0x0F);
+		pan = static_cast<std::uint8_t>(PanPositionField.Get(HighByte(value)));
 		break;
 	case reg::VolumeControl:
 		ramp.WriteControl(HighByte(value));
@@ -103,7 +94,7 @@ std::uint16_t Voice::Read(std::uint8_t index) const
 	case reg::VolumeRampEnd:
 		return BothBytes(ramp.end);
 	case reg::CurrentVolume:
-		return static_cast<std::uint16_t>(ramp.volume << 4);
+		return static_cast<std::uint16_t>(ramp.volume << CurrentVolumeShift);
 	case reg::CurrentLocationHigh:
 		return static_cast<std::uint16_t>(current >> 16);
 	case reg::CurrentLocationLow:

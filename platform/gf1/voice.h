@@ -11,7 +11,7 @@ namespace platform::gf1 {
 // address above 9 fraction bits (1/512 sample). Start and end keep 4 of the
 // fraction bits, the current location all 9.
 struct Voice {
-	static constexpr int FractionBits = 9;
+	static constexpr int FractionBits = LocationFractionBits;
 	static constexpr std::uint32_t PositionMask = (1u << 29) - 1;
 
 	std::uint8_t control = VoiceStoppedBit | VoiceStopBit;

@@ -45,7 +45,7 @@ std::uint8_t VideoBios::ReadCrtc(std::uint8_t index)
 
 std::uint16_t VideoBios::StatusPort() const
 {
-	return vga_.Registers().ColourIo() ? vga::InputStatus1Port : vga::MonoInputStatus1Port;
+	return vga_.registers().ColourIo() ? vga::InputStatus1Port : vga::MonoInputStatus1Port;
 }
 
 void VideoBios::SetMode(std::uint8_t mode)
@@ -161,7 +161,7 @@ void VideoBios::LoadDacBlock(std::uint8_t first, std::uint16_t count, const std:
 	// Wait for the start of the next vertical retrace, so the load does not
 	// show as snow and each call takes effect from the next frame. With the
 	// display stopped there is no retrace to wait for.
-	if (vga_.Timing().HasRetrace()) {
+	if (vga_.timing().HasRetrace()) {
 		const std::uint16_t status = StatusPort();
 		machine_.PollUntil(status, vga::VerticalRetraceBit, 0);
 		machine_.PollUntil(status, vga::VerticalRetraceBit, vga::VerticalRetraceBit);
@@ -189,7 +189,7 @@ void VideoBios::Teletype(std::uint8_t character)
 	case 0x07: // the bell: no speaker here
 		return;
 	default:
-		if (mode_ == 0x03) {
+		if (mode_ == TextMode03h) {
 			// The character only: the cell keeps its colour.
 			const auto cell = static_cast<std::uint32_t>((cursor_row_ * TextColumns + cursor_column_) * 2);
 			vga_.WriteMemory(TextBuffer + cell, character);
@@ -209,7 +209,7 @@ void VideoBios::NewLine()
 		++cursor_row_;
 		return;
 	}
-	if (mode_ != 0x03) {
+	if (mode_ != TextMode03h) {
 		return;
 	}
 	// Scroll the page up one line and blank the bottom line.
@@ -226,7 +226,7 @@ void VideoBios::NewLine()
 
 void VideoBios::UpdateCursor()
 {
-	if (mode_ != 0x03) {
+	if (mode_ != TextMode03h) {
 		return;
 	}
 	const auto location = static_cast<std::uint16_t>(cursor_row_ * TextColumns + cursor_column_);

@@ -33,9 +33,8 @@ public:
 	// wrap and scrolling at the bottom.
 	void Teletype(std::uint8_t character);
 
-	std::uint8_t CurrentMode() const { return mode_; }
-	int CursorRow() const { return cursor_row_; }
-	int CursorColumn() const { return cursor_column_; }
+	int cursor_row() const { return cursor_row_; }
+	int cursor_column() const { return cursor_column_; }
 
 private:
 	void ProgramRegisters(const BiosModeTable& table);
@@ -52,7 +51,7 @@ private:
 
 	Machine& machine_;
 	Vga& vga_;
-	std::uint8_t mode_ = 0x03;
+	std::uint8_t mode_ = TextMode03h;
 	int cursor_row_ = 0;
 	int cursor_column_ = 0;
 };

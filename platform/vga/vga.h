@@ -50,8 +50,8 @@ public:
 	// Direct views for tests and the BIOS.
 	std::uint8_t Plane(int plane, std::uint16_t offset) const;
 	const std::uint8_t* DacEntry(int index) const; // three 6-bit components
-	const VgaRegisters& Registers() const { return regs_; }
-	const DisplayTiming& Timing() const { return timing_; }
+	const VgaRegisters& registers() const { return regs_; }
+	const DisplayTiming& timing() const { return timing_; }
 	// Input Status 1 at the clock's current instant, without the side effect
 	// on the attribute flip-flop.
 	std::uint8_t InputStatus1() const;
@@ -75,7 +75,6 @@ private:
 
 	// Plane offset and enabled planes of a processor access at window offset a.
 	bool WindowOffset(std::uint32_t address, std::uint32_t& offset) const;
-	std::uint16_t PlaneOffset(std::uint32_t offset) const;
 	void LoadLatches(std::uint16_t plane_offset);
 	// A store into a plane, noting whether it changed the picture's memory.
 	void StorePlane(int plane, std::uint16_t offset, std::uint8_t value);

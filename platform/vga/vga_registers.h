@@ -66,12 +66,6 @@ struct VgaRegisters {
 	{
 		return std::min(cr[vga::CrtcHorizontalDisplayEnd] + 1, cr[vga::CrtcHorizontalTotal] + 5);
 	}
-	// Scan lines shown per memory row: the row scan count plus one, doubled
-	// by double scan.
-	int ScanLinesPerRow() const
-	{
-		return (vga::CrtcRowScan.Get(cr[vga::CrtcMaximumScanLine]) + 1) * (DoubleScan() ? 2 : 1);
-	}
 	bool DoubleScan() const { return (cr[vga::CrtcMaximumScanLine] & vga::CrtcDoubleScanBit) != 0; }
 	std::uint16_t StartAddress() const
 	{

@@ -73,7 +73,8 @@ bool RowTouches(std::uint32_t row_counter, int columns, std::uint32_t step, MapA
 	const std::uint32_t last = row_counter + static_cast<std::uint32_t>(columns - 1);
 	const std::uint16_t first_offset = map(row_counter);
 	const std::uint16_t last_offset = map(last);
-	if (last_offset < first_offset || last_offset - first_offset != (last - row_counter) * step) {
+	if (last_offset < first_offset ||
+	    static_cast<std::uint32_t>(last_offset - first_offset) != (last - row_counter) * step) {
 		return true;
 	}
 	return first_offset <= high && last_offset >= low;

@@ -3,15 +3,19 @@
 
 qolm_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
+# qolm_install_packages [web]: the packages of scripts/packages.txt, or with
+# `web` those of the web page (scripts/packages-web.txt).
 qolm_install_packages() {
+	local list=$qolm_root/scripts/packages.txt
+	[[ ${1:-} == web ]] && list=$qolm_root/scripts/packages-web.txt
 	local missing=() package
 	while read -r package; do
 		[[ -z $package || $package == \#* ]] && continue
-		# Node.js builds that bring their own npm conflict with Debian's.
-		[[ $package == npm ]] && command -v npm >/dev/null && continue
+		# A Node.js installed from elsewhere serves as Debian's.
+		[[ $package == nodejs ]] && command -v node >/dev/null && continue
 		dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
 			missing+=("$package")
-	done <"$qolm_root/scripts/packages.txt"
+	done <"$list"
 	((${#missing[@]})) || return 0
 	echo "Installing: ${missing[*]}"
 	local sudo=()
@@ -31,6 +35,15 @@ qolm_build() {
 	cmake --build "$dir" -j"$(nproc)"
 }
 
+# qolm_build_targets DIR TARGET...: only those targets of a Release build in
+# DIR (and what they need).
+qolm_build_targets() {
+	local dir=$1
+	shift
+	cmake -S "$qolm_root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build "$dir" -j"$(nproc)" --target "$@"
+}
+
 # qolm_build_web DIR: the web page, built with Debian's emscripten into
 # DIR/page. It needs NODE_PATH to find acorn.
 qolm_build_web() {
@@ -38,12 +51,4 @@ qolm_build_web() {
 	export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 	emcmake cmake -S "$qolm_root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build "$dir" -j"$(nproc)"
-}
-
-# qolm_install_web_test_tools: the npm packages of the browser tests and
-# benchmark (package.json: playwright-core, which drives the system's
-# Chromium and downloads no browser of its own).
-qolm_install_web_test_tools() {
-	[[ -d $qolm_root/node_modules/playwright-core ]] && return 0
-	npm ci --prefix "$qolm_root" --no-audit --no-fund --loglevel=error
 }

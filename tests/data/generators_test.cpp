@@ -61,7 +61,7 @@ TEST_F(Generators, TitleFont)
 {
 	if (!std::filesystem::exists(Typeface) || !std::filesystem::exists(Monospaced))
 		GTEST_SKIP() << "typeface not installed";
-	Run("title_font", Quote(Typeface) + " " + Quote(Monospaced) + " " + Quote(Out("font")));
+	Run("title_font", Quote(Monospaced) + " " + Quote(Out("font")));
 	ExpectSame(Out("font"), qolm_test::DataPath("004"));
 }
 

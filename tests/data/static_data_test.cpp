@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,7 @@ TEST(LeafletText, HasItsPageShapeAndLineWidth)
 	EXPECT_EQ(t[at], '%');
 }
 
-TEST(LeafletFont, HasTwoValuedCellsWithEmptyLastColumnAndGlyphsForTheText)
+TEST(LeafletFont, HasTwoValuedCellsAndGlyphsForTheText)
 {
 	const auto& f = leaflet::LeafletFont;
 	auto lit = [&](int code) {
@@ -106,10 +107,6 @@ TEST(LeafletFont, HasTwoValuedCellsWithEmptyLastColumnAndGlyphsForTheText)
 	};
 	for (std::size_t i = 0; i < f.size(); ++i)
 		ASSERT_LE(f[i], 1) << i;
-	for (int cell = 0; cell < 80; ++cell) {
-		for (int r = 0; r < 11; ++r)
-			ASSERT_EQ(f[static_cast<std::size_t>(r * 640 + cell * 8 + 7)], 0) << cell;
-	}
 	EXPECT_EQ(lit(' '), 0);
 	for (std::uint8_t b : leaflet::LeafletText) {
 		if (b > ' ' && b != '%') {
@@ -118,6 +115,28 @@ TEST(LeafletFont, HasTwoValuedCellsWithEmptyLastColumnAndGlyphsForTheText)
 	}
 	for (char c : std::string_view("/[]@"))
 		EXPECT_GT(lit(c), 0) << c;
+}
+
+// The screen pixel between two cells is lit where the left glyph's last image column and the
+// right glyph's first are: only two wide glyphs side by side may touch.
+TEST(LeafletFont, NeighboursInTheTextStandApart)
+{
+	const auto& f = leaflet::LeafletFont;
+	auto touch = [&](std::uint8_t a, std::uint8_t b) {
+		for (int r = 0; r < 11; ++r) {
+			if (f[static_cast<std::size_t>(r * 640 + (a - 32) * 8 + 7)] != 0 &&
+			    f[static_cast<std::size_t>(r * 640 + (b - 32) * 8)] != 0)
+				return true;
+		}
+		return false;
+	};
+	std::set<std::string> touching;
+	const auto& t = leaflet::LeafletText;
+	for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+		if (t[i] > ' ' && t[i] != '%' && t[i + 1] > ' ' && t[i + 1] != '%' && touch(t[i], t[i + 1]))
+			touching.insert(std::string{char(t[i]), char(t[i + 1])});
+	}
+	EXPECT_EQ(touching, (std::set<std::string>{"MM", "XW"}));
 }
 
 TEST(LeafletFont, LookalikesDifferOnTheScreen)

@@ -94,7 +94,7 @@ TEST_F(ShowTest, AsksTheQuestionInTextModeAndWaitsForTheAnswer)
 	EXPECT_EQ(recorder_.events[2], "key");
 	EXPECT_EQ(recorder_.prints[0], "Do you have a Gravis Ultrasound attached? (Y/N)\u00B7-=>");
 	// The prompt ends without a line break: the cursor stays on its line.
-	EXPECT_EQ(pc_.video_bios().CursorRow(), 0);
+	EXPECT_EQ(pc_.video_bios().cursor_row(), 0);
 	EXPECT_GE(pc_.Now(), FromSeconds(2.0));
 }
 
@@ -158,8 +158,8 @@ TEST_F(ShowTest, RunsToTheGoodbyeAndExitsWithZero)
 	EXPECT_EQ(goodbye.size(), 141u);
 	EXPECT_EQ(goodbye.substr(0, 14), std::string(14, ' '));
 	EXPECT_EQ(goodbye.substr(80, 25), std::string(25, ' '));
-	EXPECT_EQ(pc_.video_bios().CursorRow(), 1);
-	EXPECT_EQ(pc_.video_bios().CursorColumn(), 61);
+	EXPECT_EQ(pc_.video_bios().cursor_row(), 1);
+	EXPECT_EQ(pc_.video_bios().cursor_column(), 61);
 	// On the text screen: the message's characters from the top left, in
 	// light grey on black, and nothing behind them.
 	auto screen = [this](int row, int column, int byte) {

@@ -47,8 +47,10 @@ double ResponseDb(double frequency_hz, double rate_hz)
 	double out_power = 0;
 	for (int n = 0; n < settle + measure; ++n) {
 		const double x = amplitude * std::sin(2 * std::numbers::pi * frequency_hz * n / rate_hz);
-		const auto dac = static_cast<std::int32_t>(std::lround(x));
-		const double y = output.Filter(0, dac);
+		const auto dac = static_cast<std::int16_t>(std::lround(x));
+		std::int16_t stereo[2] = {dac, 0};
+		output.Filter(stereo, 1);
+		const double y = stereo[0];
 		if (n >= settle) {
 			in_power += static_cast<double>(dac) * dac;
 			out_power += y * y;

@@ -148,8 +148,9 @@ TEST(ModplayProcess, FilesItCannotPlayExitWith1AndOneLine)
 		fs::path file;
 		std::string says;
 	};
-	for (const Case& c : {Case{test_support::TempPath("missing.mod"), "no such file"}, Case{empty, "is empty"},
-	                      Case{header_cut, "too short for a module (300 bytes)"}}) {
+	for (const Case& c :
+	     {Case{test_support::TempPath("missing.mod"), "no such file"}, Case{empty, "is not a module (it is empty)"},
+	      Case{header_cut, "is not a module (it has 300 bytes, fewer than a module's header of 600)"}}) {
 		SCOPED_TRACE(c.file);
 		const Result result = RunModplay("--wav " + Quoted(test_support::TempPath("out.wav")) + " " + Quoted(c.file));
 		EXPECT_EQ(result.code, 1);
@@ -205,6 +206,12 @@ TEST(ModplayProcess, StemsSumToTheMix)
 	const fs::path dir = test_support::TempPath("stems");
 	const Result result = RunModplay("--seconds 3 --stems " + Quoted(dir) + " " + Quoted(module));
 	ASSERT_EQ(result.code, 0) << result.err;
+	// It ends by saying what it wrote.
+	EXPECT_NE(result.out.find("qolm-modplay: wrote " + (dir / "mix.wav").string() + ", " +
+	                          (dir / "channel-1.wav").string() + ","),
+	          std::string::npos)
+	    << result.out;
+	EXPECT_NE(result.out.find(": 3.0 s of the song in "), std::string::npos) << result.out;
 	const Wav mix = ReadWav(dir / "mix.wav");
 	ASSERT_NEAR(static_cast<double>(mix.frames), 3 * 48000, 2);
 	std::vector<long> sum(mix.frames, 0);

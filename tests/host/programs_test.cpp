@@ -7,6 +7,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +99,7 @@ TEST(ProgramsTest, EachErrorIsOneLineWithItsExitCode)
 	    // Failures: what, and the system's reason.
 	    {"", "qolm-replay " + trace, 1, "qolm-replay: cannot read " + trace + ": No such file or directory"},
 	    {"", "qolm-record --until 0.1 --event-log /nonexistent/events" + data, 1,
-	     "qolm-record: cannot create /nonexistent/events: No such file or directory"},
+	     "qolm-record: cannot write /nonexistent/events: no folder /nonexistent (No such file or directory)"},
 	    {"", "qolm-record --until 0.1 --frame-log /dev/full" + data, 1,
 	     "qolm-record: cannot write /dev/full: No space left on device"},
 	    // The window without a display, and without a way to one: not shown to
@@ -144,6 +146,54 @@ TEST(ProgramsTest, RecordingEndsWithALineOfWhatItWroteAndHowFast)
 	                             std::regex("qolm-record: wrote " + wav.string() + ", 2 PNG frames in " + png.string() +
 	                                        ": 0\\.5 s of the show in [0-9.]+ s \\([0-9.]+x real time\\)\n")))
 	    << run.out;
+}
+
+// Every script answers --help with its opening comment, and does nothing else.
+TEST(ProgramsTest, EachScriptHasHelp)
+{
+	for (const char* script : {"scripts/run", "scripts/test", "scripts/web", "scripts/fuzz", "scripts/soak",
+	                           "scripts/strip", "scripts/check-format", "scripts/check-includes", "scripts/check-names",
+	                           "scripts/rewrite-golden-frames", "bench/compare", "tests/fuzz/make-seeds"}) {
+		SCOPED_TRACE(script);
+		const fs::path path = fs::path(QOLM_SOURCE_DIR) / script;
+		if (!fs::exists(path)) {
+			ADD_FAILURE() << "no " << path;
+			continue;
+		}
+		std::ifstream in(path);
+		std::string line;
+		std::getline(in, line);
+		std::getline(in, line);
+		const fs::path out = test_support::TempPath("help.txt");
+		const int status = std::system(("bash '" + path.string() + "' --help >'" + out.string() + "' 2>&1").c_str());
+		EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+		const std::string help = ReadText(out);
+		EXPECT_EQ(help.substr(0, help.find('\n')), line.substr(2)) << help;
+	}
+}
+
+// cmake --install puts the programs under PREFIX/bin and the data under
+// PREFIX/share/qolm/data, where they find it from any folder.
+TEST(ProgramsTest, InstalledProgramsFindTheirData)
+{
+	const fs::path prefix = test_support::TempPath("prefix");
+	const std::string install =
+	    std::string(QOLM_CMAKE) + " --install " + QOLM_BUILD_DIR + " --prefix '" + prefix.string() + "' >/dev/null";
+	ASSERT_EQ(std::system(install.c_str()), 0);
+	EXPECT_TRUE(fs::exists(prefix / "share/qolm/data/QOLM\u00A0!.003"));
+	const fs::path events = test_support::TempPath("events.jsonl");
+	const std::string record = "cd / && '" + (prefix / "bin/qolm-record").string() +
+	                           "' --keys n@0 --until 1 --event-log '" + events.string() + "' 2>&1";
+	FILE* pipe = popen(record.c_str(), "r");
+	ASSERT_NE(pipe, nullptr);
+	std::string said;
+	for (char buffer[256]; std::fgets(buffer, sizeof buffer, pipe);) {
+		said += buffer;
+	}
+	EXPECT_EQ(pclose(pipe), 0) << said;
+	// No data file is missing: the only line is the closing one.
+	EXPECT_EQ(said.rfind("qolm-record: wrote " + events.string() + ":", 0), 0u) << said;
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -108,13 +111,40 @@ TEST_F(WavWriterTest, ResamplesToTheRightLengthAcrossARateChange)
 
 TEST_F(WavWriterTest, AnEmptyRunIsAValidEmptyFile)
 {
-	{
-		WavWriter wav(path_);
-	}
+	WavWriter wav(path_);
+	wav.Finish();
 	const std::vector<std::uint8_t> bytes = ReadFile(path_);
 	ASSERT_EQ(bytes.size(), 44u);
 	EXPECT_EQ(Le32(bytes, 4), 36u);
 	EXPECT_EQ(Le32(bytes, 40), 0u);
+}
+
+TEST_F(WavWriterTest, AnUnfinishedFileLeavesNothing)
+{
+	{
+		WavWriter wav(path_);
+		double phase = 0;
+		FeedSine(wav, 30870, 2, phase);
+	}
+	EXPECT_TRUE(std::filesystem::is_empty(path_.parent_path()));
+}
+
+TEST_F(WavWriterTest, IntoAFifoTheSizesAreOpenEnded)
+{
+	std::filesystem::remove(path_);
+	ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+	std::vector<std::uint8_t> bytes;
+	std::thread reader([&] { bytes = ReadFile(path_); });
+	{
+		WavWriter wav(path_);
+		double phase = 0;
+		FeedSine(wav, 30870, 0.1, phase);
+		wav.Finish();
+	}
+	reader.join();
+	ASSERT_EQ(bytes.size(), 44u + 4800 * 4);
+	EXPECT_EQ(Le32(bytes, 4), 0xFFFFFFFFu - 8);
+	EXPECT_EQ(Le32(bytes, 40), 0xFFFFFFFFu - 44);
 }
 
 } // namespace

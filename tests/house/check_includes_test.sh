@@ -13,7 +13,7 @@ plant_clean_tree() {
 	mkdir -p "$tree/scripts/lib" "$tree/display" "$tree/titles" "$tree/music" "$tree/platform/vga" \
 		"$tree/host/output" "$tree/host/window"
 	cp "$root/scripts/check-includes" "$tree/scripts/"
-	cp "$root/scripts/lib/sources.sh" "$tree/scripts/lib/"
+	cp "$root/scripts/lib/sources.sh" "$root/scripts/lib/help.sh" "$tree/scripts/lib/"
 	printf 'add_library(qolm_display STATIC display.cpp)\ntarget_link_libraries(qolm_display PUBLIC qolm_machine)\n' \
 		>"$tree/display/CMakeLists.txt"
 	printf 'add_library(qolm_music STATIC player.cpp)\ntarget_link_libraries(qolm_music PUBLIC qolm_machine)\n' \

@@ -3,8 +3,8 @@
 // agree. Where our player keeps a behaviour of its own, the test says so and
 // checks our side. Skipped when openmpt123 is not installed.
 
-#include "music/effects.h"
 #include "music/player_tables.h"
+#include "music/vibrato_sine.h"
 #include "platform/gf1/volume_law.h"
 #include "tests/music/openmpt_render.h"
 #include "tests/support/temp_path.h"

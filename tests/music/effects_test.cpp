@@ -3,8 +3,7 @@
 // later ticks, all read right after the tick (before the voice update
 // consumes the trigger and the offset).
 
-#include "music/effects.h"
-#include "music/player_tables.h"
+#include "music/vibrato_sine.h"
 #include "tests/music/player_rig.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@
 namespace music_test {
 namespace {
 
-using music::PeriodTable;
 using music::TriggerIdle;
 using music::TriggerNote;
 
@@ -25,8 +23,8 @@ constexpr int InterruptsPerTick = 20;
 
 void RunRows(PlayerRig& rig, int rows)
 {
-	const std::uint64_t target = rig.player.Position().rowsPlayed + static_cast<std::uint64_t>(rows);
-	while (rig.player.Position().rowsPlayed < target) {
+	const std::uint64_t target = rig.player.position().rowsPlayed + static_cast<std::uint64_t>(rows);
+	while (rig.player.position().rowsPlayed < target) {
 		rig.RunInterrupt();
 	}
 }
@@ -121,8 +119,8 @@ void Check(const EffectCase& c)
 	}
 	if (e.next_order || e.next_row) {
 		RunRows(rig, 1);
-		check(e.next_order, rig.player.Position().orderPosition, "next order position");
-		check(e.next_row, rig.player.Position().row, "next row");
+		check(e.next_order, rig.player.position().orderPosition, "next order position");
+		check(e.next_row, rig.player.position().row, "next row");
 	}
 }
 
@@ -132,8 +130,6 @@ const Cell Empty{};
 
 TEST(Effects, CellByCell)
 {
-	const auto& row0 = PeriodTable[0];
-	const auto& row15 = PeriodTable[15];
 	const EffectCase cases[] = {
 	    // Volume.
 	    {"C40 clamps to 63", {{Note428}, {{0, 0, 0xC, 0x40}}}, 0, {.volume = 63}},
@@ -213,16 +209,16 @@ TEST(Effects, CellByCell)
 
 	    // Arpeggio.
 	    {"047 on note 33 clamps to note 35",
-	     {{{1, row0[33], 0x0, 0x47}}},
+	     {{{1, 127, 0x0, 0x47}}},
 	     0,
-	     {.arpPeriods = std::array<std::uint16_t, 3>{row0[33], row0[35], row0[35]}}},
+	     {.arpPeriods = std::array<std::uint16_t, 3>{127, 113, 113}}},
 	    {"047 plays base, +x, +y, base", {{{1, 428, 0x0, 0x47}}}, 3, {.period = 428, .freq_of = 428}},
-	    {"047's first later tick plays +x", {{{1, 428, 0x0, 0x47}}}, 1, {.freq_of = row0[16]}},
-	    {"047's second later tick plays +y", {{{1, 428, 0x0, 0x47}}}, 2, {.freq_of = row0[19]}},
+	    {"047's first later tick plays +x", {{{1, 428, 0x0, 0x47}}}, 1, {.freq_of = 339}},
+	    {"047's second later tick plays +y", {{{1, 428, 0x0, 0x47}}}, 2, {.freq_of = 285}},
 	    {"finetune -1: note 12 (431) looks up as note 11",
 	     {{{3, 428, 0x0, 0x47}}},
 	     3,
-	     {.period = 431, .freq_of = 457, .arpPeriods = std::array<std::uint16_t, 3>{row15[11], row15[15], row15[18]}}},
+	     {.period = 431, .freq_of = 457, .arpPeriods = std::array<std::uint16_t, 3>{457, 363, 305}}},
 
 	    // Sample offset.
 	    {"905 on 1,000 bytes starts at the last byte",
@@ -354,10 +350,10 @@ TEST(Effects, TempoTickRates)
 		PlayerRig rig(m, {}, SIZE_MAX, false);
 		rig.Start();
 		RunRows(rig, 1);
-		const std::uint64_t rows = rig.player.Position().rowsPlayed;
+		const std::uint64_t rows = rig.player.position().rowsPlayed;
 		const platform::EmuTime start = rig.pc().Now();
 		rig.pc().AdvanceBy(10 * platform::PicosPerSecond);
-		EXPECT_NEAR(static_cast<double>(rig.player.Position().rowsPlayed - rows) /
+		EXPECT_NEAR(static_cast<double>(rig.player.position().rowsPlayed - rows) /
 		                platform::ToSeconds(rig.pc().Now() - start),
 		            r.ticks_per_second * 1000.15 / 1000, 0.15);
 	}

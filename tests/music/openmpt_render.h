@@ -83,9 +83,9 @@ inline Render RenderOurs(PlayerRig& rig, double seconds, std::vector<RowRead>* r
 		std::uint64_t read = 0;
 		while (rig.pc().Now() < end) {
 			rig.RunInterrupt();
-			if (rig.player.Position().rowsPlayed != read) {
-				read = rig.player.Position().rowsPlayed;
-				rows->push_back({platform::ToSeconds(rig.pc().Now() - start), rig.player.Position()});
+			if (rig.player.position().rowsPlayed != read) {
+				read = rig.player.position().rowsPlayed;
+				rows->push_back({platform::ToSeconds(rig.pc().Now() - start), rig.player.position()});
 			}
 		}
 	}

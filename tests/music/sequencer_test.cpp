@@ -15,8 +15,8 @@ namespace {
 // Runs interrupts until the player has read `rows` more rows.
 void RunRows(PlayerRig& rig, int rows)
 {
-	const std::uint64_t target = rig.player.Position().rowsPlayed + static_cast<std::uint64_t>(rows);
-	while (rig.player.Position().rowsPlayed < target) {
+	const std::uint64_t target = rig.player.position().rowsPlayed + static_cast<std::uint64_t>(rows);
+	while (rig.player.position().rowsPlayed < target) {
 		rig.RunInterrupt();
 	}
 }
@@ -33,13 +33,13 @@ TEST(Sequencer, FirstTickAtThe21stInterruptThenEvery20WithTheCardAt4And5)
 			with_card_traffic.insert(i);
 		}
 		if (i == 20) {
-			EXPECT_EQ(rig.player.Position().rowsPlayed, 0u);
+			EXPECT_EQ(rig.player.position().rowsPlayed, 0u);
 		}
 		if (i == 21 || i == 140) {
-			EXPECT_EQ(rig.player.Position().rowsPlayed, 1u) << i;
+			EXPECT_EQ(rig.player.position().rowsPlayed, 1u) << i;
 		}
 		if (i == 141) {
-			EXPECT_EQ(rig.player.Position().rowsPlayed, 2u); // speed 6: a row is 120 interrupts
+			EXPECT_EQ(rig.player.position().rowsPlayed, 2u); // speed 6: a row is 120 interrupts
 		}
 	}
 	// The note's ramp to silence at 25, and a voice update 5 interrupts after every tick.
@@ -96,9 +96,9 @@ TEST(Sequencer, OrdersAndTheRestartPosition)
 		std::vector<int> played;
 		for (std::size_t i = 0; i < c.orders.size(); ++i) {
 			RunRows(rig, 1);
-			played.push_back(rig.player.Position().orderPosition);
-			EXPECT_EQ(rig.player.Position().pattern, rig.player.order(rig.player.Position().orderPosition));
-			EXPECT_EQ(rig.player.Position().row, 0);
+			played.push_back(rig.player.position().orderPosition);
+			EXPECT_EQ(rig.player.position().pattern, rig.player.order(rig.player.position().orderPosition));
+			EXPECT_EQ(rig.player.position().row, 0);
 		}
 		EXPECT_EQ(played, c.orders);
 	}
@@ -115,22 +115,22 @@ TEST(Sequencer, RowsOfAPatternAndABreakIntoARow)
 	rig.Start();
 	for (int row = 0; row < 3; ++row) {
 		RunRows(rig, 1);
-		EXPECT_EQ(rig.player.Position().orderPosition, 0);
-		EXPECT_EQ(rig.player.Position().row, row);
+		EXPECT_EQ(rig.player.position().orderPosition, 0);
+		EXPECT_EQ(rig.player.position().row, row);
 	}
 	RunRows(rig, 1);
-	EXPECT_EQ(rig.player.Position().orderPosition, 1);
-	EXPECT_EQ(rig.player.Position().row, 16);
+	EXPECT_EQ(rig.player.position().orderPosition, 1);
+	EXPECT_EQ(rig.player.position().row, 16);
 	EXPECT_EQ(rig.player.channel(0).sample, 1);
 	EXPECT_EQ(rig.player.channel(0).effect, 0xC);
 	EXPECT_EQ(rig.player.channel(0).param, 0x21);
 	for (int row = 17; row < 64; ++row) {
 		RunRows(rig, 1);
-		EXPECT_EQ(rig.player.Position().row, row);
+		EXPECT_EQ(rig.player.position().row, row);
 	}
 	RunRows(rig, 1);
-	EXPECT_EQ(rig.player.Position().orderPosition, 0);
-	EXPECT_EQ(rig.player.Position().row, 0);
+	EXPECT_EQ(rig.player.position().orderPosition, 0);
+	EXPECT_EQ(rig.player.position().row, 0);
 }
 
 // D5F names row 65, past the 64 rows: the next pattern starts at its first
@@ -144,13 +144,13 @@ TEST(Sequencer, ABreakPastTheLastRowStartsTheNextPatternAtRow0)
 	PlayerRig rig(m);
 	rig.Start();
 	RunRows(rig, 2);
-	EXPECT_EQ(rig.player.Position().orderPosition, 1);
-	EXPECT_EQ(rig.player.Position().row, 0);
+	EXPECT_EQ(rig.player.position().orderPosition, 1);
+	EXPECT_EQ(rig.player.position().row, 0);
 	EXPECT_EQ(rig.player.channel(0).effect, 0xC);
 	EXPECT_EQ(rig.player.channel(0).param, 0x20);
 	RunRows(rig, 64);
-	EXPECT_EQ(rig.player.Position().orderPosition, 0);
-	EXPECT_EQ(rig.player.Position().row, 0);
+	EXPECT_EQ(rig.player.position().orderPosition, 0);
+	EXPECT_EQ(rig.player.position().row, 0);
 }
 
 // What one cell does to its channel record, row by row.
@@ -264,7 +264,7 @@ TEST(Sequencer, AfterAFailedLoadThePlayerPlaysSilence)
 	rig.player.PlayerStart();
 	rig.RunInterrupts(1000);
 	rig.pc().gf1().FlushAudio();
-	EXPECT_GT(rig.player.Position().rowsPlayed, 5u);
+	EXPECT_GT(rig.player.position().rowsPlayed, 5u);
 	EXPECT_EQ(rig.player.channel(0).sample, 0);
 	EXPECT_EQ(rig.player.channel(0).trigger, music::TriggerIdle);
 	ASSERT_FALSE(capture.samples.empty());
@@ -295,12 +295,12 @@ TEST(Sequencer, SpeedTempoAndPositionJump)
 		PlayerRig rig(m);
 		rig.Start();
 		rig.RunInterrupts(21);
-		EXPECT_EQ(rig.player.Position().rowsPlayed, 1u);
+		EXPECT_EQ(rig.player.position().rowsPlayed, 1u);
 		EXPECT_EQ(rig.player.speed(), 3);
 		rig.RunInterrupts(59);
-		EXPECT_EQ(rig.player.Position().rowsPlayed, 1u);
+		EXPECT_EQ(rig.player.position().rowsPlayed, 1u);
 		rig.RunInterrupt();
-		EXPECT_EQ(rig.player.Position().rowsPlayed, 2u);
+		EXPECT_EQ(rig.player.position().rowsPlayed, 2u);
 		EXPECT_EQ(rig.player.speed(), 3);
 		EXPECT_EQ(rig.player.tickIncrement(), music::TickIncrementFor(50));
 	}
@@ -314,7 +314,7 @@ TEST(Sequencer, SpeedTempoAndPositionJump)
 		std::vector<int> played;
 		for (int i = 0; i < 3; ++i) {
 			RunRows(rig, 1);
-			played.push_back(rig.player.Position().orderPosition);
+			played.push_back(rig.player.position().orderPosition);
 		}
 		EXPECT_EQ(played, (std::vector<int>{0, 2, 0}));
 	}

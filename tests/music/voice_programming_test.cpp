@@ -78,8 +78,8 @@ protected:
 	// The writes after the next row's tick.
 	TickWrites Row()
 	{
-		const std::uint64_t rows = rig_.player.Position().rowsPlayed;
-		while (rig_.player.Position().rowsPlayed == rows) {
+		const std::uint64_t rows = rig_.player.position().rowsPlayed;
+		while (rig_.player.position().rowsPlayed == rows) {
 			rig_.RunInterrupt();
 		}
 		return AfterTick();
@@ -226,7 +226,7 @@ TEST(VoiceVolume, MasterVolumeRoundsToTheNearestEntry)
 		m.Sample(1, Plain(100, 64)).Put(0, 0, 0, Cell{1, 428, 0xC, c.volume});
 		PlayerRig rig(m);
 		rig.Start();
-		while (rig.player.Position().rowsPlayed == 0) {
+		while (rig.player.position().rowsPlayed == 0) {
 			rig.RunInterrupt();
 		}
 		rig.RunInterrupts(20 + 4); // the first effect tick, then up to its voice update

@@ -89,8 +89,8 @@ TEST_F(ObjectSceneTest, ShowsTwoHundredFortyPicturesThenFadesToWhite)
 	EXPECT_EQ(scene_.FrameCount, 241);
 	EXPECT_EQ(scene_.FrontPage, 16000);
 	EXPECT_EQ(scene_.BackPage, 0);
-	EXPECT_EQ(pc_.vga().Registers().cr[0x0C], 0);
-	EXPECT_EQ(pc_.vga().Registers().cr[0x0D], 0);
+	EXPECT_EQ(pc_.vga().registers().cr[0x0C], 0);
+	EXPECT_EQ(pc_.vga().registers().cr[0x0D], 0);
 	for (const display::DacEntry& entry : scene_.ObjectPalette) {
 		EXPECT_EQ(entry.red, 63);
 		EXPECT_EQ(entry.green, 63);

@@ -260,7 +260,7 @@ TEST_F(RasteriserTest, DrawFacesEndState)
 	EXPECT_EQ(rasteriser.FaceColour, 0xDE);
 	ExpectTable(rasteriser.LeftEdgeTable, {}, "left");
 	ExpectTable(rasteriser.RightEdgeTable, {}, "right");
-	EXPECT_EQ(pc_.vga().Registers().sr[2], 0x01);
+	EXPECT_EQ(pc_.vga().registers().sr[2], 0x01);
 	std::map<std::uint8_t, int> colours;
 	for (int row = 0; row < 200; ++row) {
 		EXPECT_EQ(Pixel(0, row), 0) << row;

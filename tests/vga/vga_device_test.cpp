@@ -209,9 +209,9 @@ TEST_F(VgaDeviceTest, IoAddressSelect)
 	pc.Out8(0x3C2, 0x62);
 	EXPECT_EQ(pc.In8(0x3CC), 0x62);
 	pc.Out16(0x3B4, 0x2A13);
-	EXPECT_EQ(vga().Registers().cr[0x13], 0x2A);
+	EXPECT_EQ(vga().registers().cr[0x13], 0x2A);
 	pc.Out16(0x3D4, 0x2B13);
-	EXPECT_EQ(vga().Registers().cr[0x13], 0x2A);
+	EXPECT_EQ(vga().registers().cr[0x13], 0x2A);
 	EXPECT_EQ(pc.In8(0x3DA), 0xFF);
 	pc.Out8(0x3C2, 0x63);
 	EXPECT_EQ(ReadCrtc(pc, 0x13), 0x2A);
@@ -225,14 +225,14 @@ TEST_F(VgaDeviceTest, AttributeFlipFlop)
 	pc.In8(0x3DA);
 	pc.Out8(0x3C0, 0x32);
 	pc.Out8(0x3C0, 0x05);
-	EXPECT_EQ(vga().Registers().ac[0x12], 0x05);
-	EXPECT_EQ(vga().Registers().ac[0x13], 0x00);
+	EXPECT_EQ(vga().registers().ac[0x12], 0x05);
+	EXPECT_EQ(vga().registers().ac[0x13], 0x00);
 	EXPECT_EQ(pc.In8(0x3C0), 0x32);
 	EXPECT_EQ(pc.In8(0x3C1), 0x05);
 	// With the display reading the palette, palette registers stay unchanged.
 	pc.Out8(0x3C0, 0x21);
 	pc.Out8(0x3C0, 0x3F);
-	EXPECT_EQ(vga().Registers().ac[0x01], 0x01);
+	EXPECT_EQ(vga().registers().ac[0x01], 0x01);
 }
 
 } // namespace

@@ -91,9 +91,9 @@ TEST(DisplayModeTest, TableWrittenWithoutUnlockingGivesAWrongPicture)
 	FrameRecorder recorder(pc);
 	pc.AdvanceBy(PicosPerSecond / 10);
 	EXPECT_TRUE(recorder.frames.empty());
-	EXPECT_EQ(pc.vga().Timing().characters_per_line, 100);
-	EXPECT_EQ(pc.vga().Timing().lines, 449);
-	EXPECT_EQ(pc.vga().Timing().retrace_start, 490);
+	EXPECT_EQ(pc.vga().timing().characters_per_line, 100);
+	EXPECT_EQ(pc.vga().timing().lines, 449);
+	EXPECT_EQ(pc.vga().timing().retrace_start, 490);
 	EXPECT_EQ(pc.In8(0x3DA) & 0x08, 0);
 }
 
@@ -157,7 +157,7 @@ TEST(RetraceTimingTest, WritesThatKeepThePeriodCauseNoDrift)
 	FrameRecorder recorder(pc);
 	WaitRetraceStart(pc);
 	const EmuTime first = recorder.frames.back().time;
-	const DisplayTiming t = pc.vga().Timing();
+	const DisplayTiming t = pc.vga().timing();
 	for (int frame = 0; frame < 100; ++frame) {
 		WaitRetraceEnd(pc);
 		pc.AdvanceBy(3 * PicosPerMilli + 29'000 * frame % 39'000);
@@ -214,7 +214,7 @@ TEST(RetraceTimingTest, TimingWriteInTheRetraceStartDotFormsNoSecondFrame)
 		EXPECT_EQ(recorder.frames.size(), formed) << c.name;
 		WaitRetraceStart(pc);
 		ASSERT_EQ(recorder.frames.size(), formed + 1) << c.name;
-		const DisplayTiming& t = pc.vga().Timing();
+		const DisplayTiming& t = pc.vga().timing();
 		const double period = static_cast<double>(t.DotsPerFrame()) * static_cast<double>(t.dot_rate_den) /
 		                      static_cast<double>(t.dot_rate_num);
 		EXPECT_NEAR(ToSeconds(recorder.frames.back().time - retrace), period, 1e-8) << c.name;
@@ -494,7 +494,8 @@ TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
 			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset >> 3));
 		}
 		WaitRetraceStart(pc);
-		for (const std::uint16_t offset : {79, 80, 319, 320, 5000, 5001, 12345, 0x7FFF}) {
+		for (const std::uint16_t offset :
+		     std::initializer_list<std::uint16_t>{79, 80, 319, 320, 5000, 5001, 12345, 0x7FFF}) {
 			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset * 7 + 1));
 			WaitRetraceStart(pc);
 			VgaPlanes planes;
@@ -506,7 +507,7 @@ TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
 			std::vector<ScanLine> lines;
 			Frame whole;
 			const Frame& formed = pc.vga().LastFrame();
-			RenderFrame(pc.vga().Registers(), planes, formed.start_address, formed.number, lines, whole);
+			RenderFrame(pc.vga().registers(), planes, formed.start_address, formed.number, lines, whole);
 			EXPECT_EQ(formed.rgb, whole.rgb) << name << ", store at " << offset;
 		}
 	}

@@ -97,13 +97,13 @@ TEST(VideoBiosTest, Mode03FillsTextAndLoadsTheFont)
 			ASSERT_EQ(vga.Plane(2, static_cast<std::uint16_t>(c * 32 + line)), expected) << c << ":" << line;
 		}
 	}
-	EXPECT_EQ(vga.Registers().misc, 0x67);
-	EXPECT_EQ(vga.Registers().cr[0x11], 0x8E);
-	EXPECT_EQ(vga.Registers().sr[4], 0x02);
-	EXPECT_EQ(vga.Registers().gc[6], 0x0E);
-	EXPECT_TRUE(vga.Registers().palette_address_source);
-	EXPECT_EQ(pc.video_bios().CursorRow(), 0);
-	EXPECT_EQ(vga.Registers().CursorLocation(), 0);
+	EXPECT_EQ(vga.registers().misc, 0x67);
+	EXPECT_EQ(vga.registers().cr[0x11], 0x8E);
+	EXPECT_EQ(vga.registers().sr[4], 0x02);
+	EXPECT_EQ(vga.registers().gc[6], 0x0E);
+	EXPECT_TRUE(vga.registers().palette_address_source);
+	EXPECT_EQ(pc.video_bios().cursor_row(), 0);
+	EXPECT_EQ(vga.registers().CursorLocation(), 0);
 }
 
 // The DAC block load waits for the start of the next vertical retrace and
@@ -149,11 +149,11 @@ TEST(VideoBiosTest, TeletypeWrapsAndScrolls)
 	pc.DosPrint((eighty + "ab$").c_str());
 	EXPECT_EQ(TextRow(pc.vga(), 0), eighty);
 	EXPECT_EQ(TextRow(pc.vga(), 1).substr(0, 3), "ab ");
-	EXPECT_EQ(pc.video_bios().CursorRow(), 1);
-	EXPECT_EQ(pc.video_bios().CursorColumn(), 2);
+	EXPECT_EQ(pc.video_bios().cursor_row(), 1);
+	EXPECT_EQ(pc.video_bios().cursor_column(), 2);
 	pc.DosPrint("\bc\r\n$");
 	EXPECT_EQ(TextRow(pc.vga(), 1).substr(0, 3), "ac ");
-	EXPECT_EQ(pc.vga().Registers().CursorLocation(), 2 * 80);
+	EXPECT_EQ(pc.vga().registers().CursorLocation(), 2 * 80);
 
 	for (int line = 2; line < 26; ++line) {
 		pc.DosPrint(("line " + std::to_string(line) + "\r\n$").c_str());
@@ -162,9 +162,9 @@ TEST(VideoBiosTest, TeletypeWrapsAndScrolls)
 	EXPECT_EQ(TextRow(pc.vga(), 0).substr(0, 7), "line 2 ");
 	EXPECT_EQ(TextRow(pc.vga(), 23).substr(0, 8), "line 25 ");
 	EXPECT_EQ(TextRow(pc.vga(), 24), std::string(80, ' '));
-	EXPECT_EQ(pc.video_bios().CursorRow(), 24);
+	EXPECT_EQ(pc.video_bios().cursor_row(), 24);
 	EXPECT_EQ(pc.vga().ReadMemory(0xB8000 + 24 * 160 + 1), 0x07);
-	EXPECT_EQ(pc.vga().Registers().CursorLocation(), 24 * 80);
+	EXPECT_EQ(pc.vga().registers().CursorLocation(), 24 * 80);
 
 	// A character printed over a coloured cell takes that cell's colour.
 	pc.vga().WriteMemory(0xB8000 + 24 * 160 + 1, 0x1E);

@@ -1,14 +1,12 @@
 #include "score.h"
 
+#include "music/player_tables.h"
+
 #include <sstream>
 #include <stdexcept>
 
 namespace datagen {
 namespace {
-
-// Periods of notes C-1 .. B-3 at finetune 0.
-constexpr int Periods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
-                             302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 struct Fault {
 	std::string message;
@@ -33,7 +31,8 @@ int ParseNote(const std::string& s)
 	const std::size_t at = names.find(s.substr(0, 2));
 	if (at == std::string::npos || at % 2 != 0)
 		throw Fault{"bad note '" + s + "'"};
-	return Periods[(s[2] - '1') * 12 + static_cast<int>(at / 2)];
+	// Notes C-1 .. B-3 at finetune 0, as the player reads them.
+	return music::PeriodTable[0][static_cast<std::size_t>((s[2] - '1') * 12) + at / 2];
 }
 
 void ParseEffect(const std::string& s, Cell& cell)

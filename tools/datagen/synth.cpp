@@ -53,6 +53,24 @@ std::vector<std::int8_t> ToBytes(const std::vector<double>& wave)
 	return out;
 }
 
+// Soft saturation: raises a sound's level against its peak, as a hardware compressor would.
+double Drive(double v, double amount)
+{
+	return std::tanh(v * amount) / std::tanh(amount);
+}
+
+// A one-shot sample stops on its last byte and the voice holds it: fade the last `fade`
+// samples out so that the voice comes to rest at zero.
+std::vector<double> EndAtZero(std::vector<double> wave, std::size_t fade)
+{
+	fade = std::min(fade, wave.size());
+	for (std::size_t i = 0; i < fade; ++i) {
+		const double left = static_cast<double>(fade - 1 - i) / static_cast<double>(fade);
+		wave[wave.size() - fade + i] *= left * left;
+	}
+	return wave;
+}
+
 Instrument Kick()
 {
 	std::vector<double> w;
@@ -67,7 +85,7 @@ Instrument Kick()
 		const double v = Sine(phase) * amp + click * Sine(phase * 7.0);
 		w.push_back(std::clamp(v * 1.3, -1.0, 1.0));
 	}
-	return {ToBytes(w), 0, 0};
+	return {ToBytes(EndAtZero(w, 256)), 0, 0};
 }
 
 Instrument Snare()
@@ -83,9 +101,9 @@ Instrument Snare()
 		const double raw = noise.Next();
 		const double bright = raw - 0.6 * last; // tilt the noise upward
 		last = raw;
-		w.push_back(Sine(phase) * body * 0.8 + bright * hiss * 0.75);
+		w.push_back(Drive(Sine(phase) * body * 0.8 + bright * hiss * 0.75, 2.0));
 	}
-	return {ToBytes(w), 0, 0};
+	return {ToBytes(EndAtZero(w, 256)), 0, 0};
 }
 
 // High-passed noise with an exponential decay of time constant `seconds`.
@@ -105,7 +123,7 @@ Instrument Cymbal(double length, double decaySeconds, std::uint32_t seed)
 		amp *= decay;
 		w.push_back((0.7 * higher + 0.3 * high) * amp);
 	}
-	return {ToBytes(w), 0, 0};
+	return {ToBytes(EndAtZero(w, 128)), 0, 0};
 }
 
 // A looped tone: an attack part of `attack` bytes, then a loop of `loop` bytes (even) that
@@ -144,7 +162,7 @@ Instrument Bass()
 		const double k = 0.12 + 0.45 * env;
 		low += k * (saw * 0.7 + square * 0.5 - low);
 		low2 += k * (low - low2);
-		return low2;
+		return Drive(low2, 12.0);
 	});
 }
 
@@ -164,7 +182,7 @@ Instrument Lead()
 			v += (ph - std::floor(ph)) < widths[o] ? 1.0 : -1.0;
 		}
 		smooth += 0.55 * (v - smooth);
-		return smooth;
+		return Drive(smooth / 3.0, 2.0);
 	});
 }
 
@@ -184,7 +202,7 @@ Instrument Pad()
 			v += gains[o] * (2.0 * (ph - std::floor(ph)) - 1.0);
 		}
 		low += 0.3 * (v - low);
-		return low;
+		return Drive(low, 1.5);
 	});
 }
 

@@ -1,14 +1,15 @@
 // Renders the title font: 78 records of 475 bytes, each 25 rows x 18 grey levels 0..14
 // (then 25 unused zero bytes), from a scalable typeface through FreeType.
 //
-// The screen's pixels are 16:9 wide and the glyphs stand on a fixed pitch of 20 pixels, so
-// the typeface is set extended (Stretch as wide as a square-pixel rendering would be) and
-// emboldened: the letters fill their cells, words hold together and a word space reads as
-// one. A glyph wider than its cell is narrowed to fit. Every glyph is rendered at 8x8
-// supersampling and box-filtered into its cell, which gives the edges their in-between
-// greys. Record 64 is an ornament of our own, drawn here.
+// The glyphs stand on a fixed pitch of 20 pixels, so the typeface is a monospaced one, whose
+// letters are drawn to fill a fixed advance evenly, narrow ones with arms and feet. It is set
+// so wide that its advance fills the 18-pixel cell, and emboldened: the letters fill their
+// cells, words hold together and a word space reads as one. A glyph wider than its cell is
+// narrowed to fit. Every glyph is rendered at 8x8 supersampling and box-filtered into its
+// cell, which gives the edges their in-between greys. Record 64 is an ornament of our own,
+// drawn here.
 //
-// Usage: title_font TYPEFACE.ttf MONOSPACED.ttf OUTPUT [PREVIEW.ppm]
+// Usage: title_font MONOSPACED.ttf OUTPUT [PREVIEW.ppm]
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -34,9 +35,9 @@ constexpr int Super = 8;        // supersampling per axis
 constexpr int EmRows = 24;      // em height in cell rows
 constexpr int BaselineRow = 19; // rows above the baseline
 constexpr int MaxLevel = 14;
-constexpr int StretchNum = 14, StretchDen = 16; // horizontal set of the face
-constexpr int EmboldenSuper = 10;               // extra stroke weight, in supersampled pixels
-constexpr int MaxInk = 17 * Super;              // widest ink a glyph may have
+constexpr int AdvanceColumns = 17; // the face's advance, in cell columns; emboldening adds one
+constexpr int EmboldenSuper = 10;  // extra stroke weight, in supersampled pixels
+constexpr int MaxInk = 18 * Super; // widest ink a glyph may have
 
 // Character drawn by each record; 0 marks the ornament, ' ' the blank space.
 char RecordCharacter(int g)
@@ -49,13 +50,6 @@ char RecordCharacter(int g)
 		return static_cast<char>('0' + g - 52);
 	static const char rest[] = "@ \0-/\\()'\".:!?&,";
 	return rest[g - 62];
-}
-
-// Letters whose proportional form is a bare stem; they come from the monospaced cut of the
-// family, whose arms and feet fill the fixed pitch.
-bool IsNarrow(char c)
-{
-	return std::string_view("Iiljrtf1").find(c) != std::string_view::npos;
 }
 
 using Coverage = std::vector<int>; // CellWidth*Super x CellHeight*Super, values 0..255
@@ -157,7 +151,7 @@ bool WritePreview(const std::string& path, const std::vector<std::uint8_t>& font
 	return datagen::WritePpm(path, width, height, rgb);
 }
 
-// Opens a typeface and sets it at the title size.
+// Opens a monospaced typeface and sets it at the title size, its advance AdvanceColumns wide.
 FT_Face OpenFace(FT_Library library, const char* path)
 {
 	FT_Face face = nullptr;
@@ -166,7 +160,8 @@ FT_Face OpenFace(FT_Library library, const char* path)
 		return nullptr;
 	}
 	const auto height = static_cast<FT_UInt>(EmRows * Super);
-	if (FT_Set_Pixel_Sizes(face, height * StretchNum / StretchDen, height) != 0) {
+	const auto width = static_cast<FT_UInt>(AdvanceColumns * Super * face->units_per_EM / face->max_advance_width);
+	if (FT_Set_Pixel_Sizes(face, width, height) != 0) {
 		std::cerr << "title_font: typeface " << path << " cannot be scaled\n";
 		FT_Done_Face(face);
 		return nullptr;
@@ -178,16 +173,15 @@ FT_Face OpenFace(FT_Library library, const char* path)
 
 int main(int argc, char** argv)
 {
-	if (argc < 4) {
-		std::cerr << "usage: title_font TYPEFACE.ttf MONOSPACED.ttf OUTPUT [PREVIEW.ppm]\n";
+	if (argc < 3) {
+		std::cerr << "usage: title_font MONOSPACED.ttf OUTPUT [PREVIEW.ppm]\n";
 		return 2;
 	}
 	FT_Library library;
 	if (FT_Init_FreeType(&library) != 0)
 		return 1;
 	const FT_Face face = OpenFace(library, argv[1]);
-	const FT_Face mono = OpenFace(library, argv[2]);
-	if (face == nullptr || mono == nullptr)
+	if (face == nullptr)
 		return 1;
 	std::vector<std::uint8_t> font(static_cast<std::size_t>(GlyphCount * RecordSize), 0);
 	for (int g = 0; g < GlyphCount; ++g) {
@@ -195,7 +189,7 @@ int main(int argc, char** argv)
 		const char c = RecordCharacter(g);
 		if (g == 64) {
 			RenderOrnament(cover);
-		} else if (c != ' ' && !RenderCharacter(IsNarrow(c) ? mono : face, c, cover)) {
+		} else if (c != ' ' && !RenderCharacter(face, c, cover)) {
 			std::cerr << "title_font: the typeface has no glyph for '" << c << "'\n";
 			return 1;
 		}
@@ -203,11 +197,10 @@ int main(int argc, char** argv)
 		std::copy(cell.begin(), cell.end(), font.begin() + g * RecordSize);
 	}
 	FT_Done_Face(face);
-	FT_Done_Face(mono);
 	FT_Done_FreeType(library);
-	if (!datagen::WriteFile(argv[3], font))
+	if (!datagen::WriteFile(argv[2], font))
 		return 1;
-	if (argc > 4 && !WritePreview(argv[4], font))
+	if (argc > 3 && !WritePreview(argv[3], font))
 		return 1;
 	return 0;
 }

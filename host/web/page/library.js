@@ -1,8 +1,8 @@
 // The page's side of host/web/page_bridge.h: each call goes to the page script's
 // `qolmPage` object (page/page.js).
 mergeInto(LibraryManager.library, {
-  qolm_draw_frame: function (rgba, width, height) {
-    qolmPage.drawFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  qolm_draw_frame: function (rgba, width, height, firstRow, lastRow) {
+    qolmPage.drawFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, firstRow, lastRow);
   },
   qolm_play_audio: function (stereo, frames, rate) {
     qolmPage.playAudio(HEAP16.subarray(stereo >> 1, (stereo >> 1) + frames * 2), rate);
@@ -16,6 +16,9 @@ mergeInto(LibraryManager.library, {
   qolm_show_time: function (seconds) {
     qolmPage.setShowSeconds(seconds);
   },
+  qolm_page_busy: function () {
+    return qolmPage.busy() ? 1 : 0;
+  },
   qolm_page_hidden: function () {
     return document.hidden ? 1 : 0;
   },
@@ -26,6 +29,9 @@ mergeInto(LibraryManager.library, {
     }
     stringToUTF8(key.code, code, size);
     return key.down ? 1 : 2;
+  },
+  qolm_show_ended: function () {
+    qolmPage.showEnded();
   },
   qolm_record_done: function (frameLog, exitCode) {
     qolmPage.recordDone(UTF8ToString(frameLog), exitCode);

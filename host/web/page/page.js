@@ -1,5 +1,6 @@
-// The page around the show's program (qolm.js and qolm.wasm): the canvas,
-// the keys, the sound and the pacing clock, and record mode for tests.
+// The page around the show's program (qolm.js and qolm.wasm): loading with
+// progress, the start overlay, the canvas, the keys and on-screen keys, the
+// sound with its volume, and record mode for tests.
 //   index.html                        the show with sound and keys
 //   index.html?record&keys=n@0&until=S the show in emulated time, as fast as
 //     it runs, its frame log written into <pre id="frame-log">
@@ -8,37 +9,184 @@
 const qolmPage = (() => {
   const params = new URLSearchParams(location.search);
   const record = params.has('record');
-  const screen = document.getElementById('screen');
-  const context2d = screen.getContext('2d');
-  const status = document.getElementById('status');
-  let picture = null;
+  const $ = (id) => document.getElementById(id);
+  const status = $('status');
 
   function setStatus(text) {
     status.textContent = text;
   }
 
-  // The newest picture reaches the canvas once a display frame: the card
-  // forms 60 to 70 a second, whatever the display's rate.
-  let drawPending = false;
+  function setPhase(phase) {
+    document.body.dataset.phase = phase;
+    $('loading').hidden = phase !== 'loading';
+    $('start').hidden = phase !== 'question';
+    $('again').hidden = phase !== 'ended';
+  }
 
-  function drawFrame(rgba, width, height) {
-    if (!picture || picture.width !== width || picture.height !== height) {
-      picture = new ImageData(width, height);
+  function fail(message, command) {
+    setPhase('failed');
+    const failure = $('failure');
+    failure.textContent = message;
+    if (command) {
+      failure.append(document.createElement('br'), 'Serve it with ');
+      const code = document.createElement('code');
+      code.textContent = command;
+      failure.append(code, ' and open the address it prints.');
     }
-    picture.data.set(rgba);
-    if (!drawPending) {
+    failure.hidden = false;
+  }
+
+  // The picture is enlarged as the window enlarges it: by whole pixels, the
+  // smallest factor that covers the box, then scaled the small rest of the
+  // way with linear filtering. The canvas holds exactly the box's device
+  // pixels and sits at whole device pixels, so the browser shows it 1:1.
+  const view = $('view');
+  const screen = $('screen');
+  const shown = screen.getContext('2d', { alpha: false });
+  const picture = document.createElement('canvas');
+  const pictureContext = picture.getContext('2d');
+  const enlarged = document.createElement('canvas');
+  const enlargedContext = enlarged.getContext('2d', { alpha: false });
+  let image = null; // the latest picture, RGBA
+  let dirty = null; // picture rows [first, last) not shown yet
+  let drawPending = false;
+  let layoutChanged = true;
+
+  // Whether `devicePixels` is a whole number of the layout's units (1/64 of
+  // a CSS pixel): only then does the canvas land on whole device pixels.
+  const kLayoutUnit = 64;
+  const exact = (devicePixels, ratio) => Number.isInteger(Math.round(((devicePixels * kLayoutUnit) / ratio) * 1e6) / 1e6);
+
+  // The largest number up to `pixels` that is exact (and a multiple of
+  // `step`), looking a little way down.
+  function exactBelow(pixels, ratio, step) {
+    for (let value = pixels - (pixels % step); value >= 0 && value > pixels - 64 * step; value -= step) {
+      if (exact(value, ratio)) {
+        return value;
+      }
+    }
+    return pixels - (pixels % step);
+  }
+
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const availableWidth = Math.floor(view.clientWidth * ratio);
+    const availableHeight = Math.floor(view.clientHeight * ratio);
+    const width = Math.max(4, exactBelow(Math.min(availableWidth, Math.floor((availableHeight * 4) / 3)), ratio, 4));
+    const height = (width * 3) / 4;
+    if (screen.width !== width || screen.height !== height) {
+      screen.width = width;
+      screen.height = height;
+    }
+    screen.style.width = `${width / ratio}px`;
+    screen.style.height = `${height / ratio}px`;
+    screen.style.left = `${exactBelow(Math.floor((availableWidth - width) / 2), ratio, 1) / ratio}px`;
+    screen.style.top = `${exactBelow(Math.floor((availableHeight - height) / 2), ratio, 1) / ratio}px`;
+  }
+
+  function sizeEnlarged() {
+    const across = Math.max(1, Math.ceil(screen.width / image.width));
+    const down = Math.max(1, Math.ceil(screen.height / image.height));
+    enlarged.width = image.width * across;
+    enlarged.height = image.height * down;
+    enlargedContext.imageSmoothingEnabled = false;
+  }
+
+  function drawFrame(rgba, width, height, first, last) {
+    if (!image || image.width !== width || image.height !== height) {
+      image = new ImageData(width, height);
+      picture.width = width;
+      picture.height = height;
+      layoutChanged = true;
+      noteScreenSize(width, height);
+    }
+    image.data.set(rgba.subarray(first * width * 4, last * width * 4), first * width * 4);
+    dirty = dirty ? [Math.min(dirty[0], first), Math.max(dirty[1], last)] : [first, last];
+    if (record) {
+      // No pacing steps in record mode: a picture drawn there is a test's.
+      requestDraw();
+    }
+  }
+
+  // The program's pacing step ends: what it formed meanwhile is shown now,
+  // in the same task, which wakes the page less often than a frame callback.
+  let stepDrew = false;
+
+  function stepDone() {
+    stepDrew = Boolean(dirty || layoutChanged);
+    if (stepDrew) {
+      showPicture();
+    }
+  }
+
+  // A picture shown outside the program's pace (a resize, a test).
+  function requestDraw() {
+    if (!drawPending && image) {
       drawPending = true;
       requestAnimationFrame(showPicture);
     }
   }
 
+  // Only the rows that changed are enlarged and scaled again, with a row of
+  // the target on either side for the linear step's reach.
   function showPicture() {
     drawPending = false;
-    if (screen.width !== picture.width || screen.height !== picture.height) {
-      screen.width = picture.width;
-      screen.height = picture.height;
+    if (!image) {
+      return;
     }
-    context2d.putImageData(picture, 0, 0);
+    if (layoutChanged) {
+      layout();
+      sizeEnlarged();
+      layoutChanged = false;
+      dirty = [0, image.height];
+    }
+    if (!dirty) {
+      return;
+    }
+    const [first, last] = dirty;
+    dirty = null;
+    const rows = last - first;
+    pictureContext.putImageData(image, 0, 0, 0, first, image.width, rows);
+    const down = enlarged.height / image.height;
+    enlargedContext.drawImage(picture, 0, first, image.width, rows, 0, first * down, enlarged.width, rows * down);
+    const scale = screen.height / enlarged.height;
+    const top = Math.max(0, Math.floor(first * down * scale) - 1);
+    const bottom = Math.min(screen.height, Math.ceil(last * down * scale) + 1);
+    shown.save();
+    shown.beginPath();
+    shown.rect(0, top, screen.width, bottom - top);
+    shown.clip();
+    shown.imageSmoothingEnabled = true;
+    shown.imageSmoothingQuality = 'low';
+    shown.drawImage(enlarged, 0, 0, screen.width, screen.height);
+    shown.restore();
+  }
+
+  new ResizeObserver(() => {
+    layoutChanged = true;
+    requestDraw();
+  }).observe(view);
+  window.matchMedia?.(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener?.('change', () => {
+    layoutChanged = true;
+    requestDraw();
+  });
+
+  // The scenes as the viewer sees them: the leaflet is the second stretch of
+  // the 320x400 picture (the first is the picture reveal); its on-screen keys
+  // show only then.
+  let tallStretches = 0;
+
+  function noteScreenSize(width, height) {
+    const tall = width === 320 && height === 400;
+    if (tall) {
+      tallStretches++;
+    }
+    const leaflet = tall && tallStretches >= 2;
+    document.body.dataset.scene = leaflet ? 'leaflet' : '';
+    $('leaflet-keys').hidden = !leaflet;
+    if (!leaflet) {
+      releaseHeldEscape();
+    }
   }
 
   // The pacing clock changes (and the program starts its pace again) when
@@ -57,16 +205,59 @@ const qolmPage = (() => {
   }
 
   // Sound: an audio context at the card's rate (the browser resamples it to
-  // the device), started by the viewer's first key or click, as browsers
-  // require.
+  // the device), started from the viewer's first key, click or tap, as
+  // browsers require. Each piece the program hands over is scheduled right
+  // behind the one before, a short lead ahead of the audio clock, so the
+  // page's uneven pace does not reach the speakers and no script runs on the
+  // audio thread. When the queue runs dry the next piece starts a lead ahead
+  // again; a piece that would lie too far ahead is dropped, so the delay
+  // stays short. Its volume and mute are remembered.
+  const kLeadSeconds = 0.08;
+  const kLimitSeconds = 0.3;
   const sound = {
     context: null,
-    node: null,
+    gain: null,
     rate: 0,         // the context's rate
     cardRate: 44100, // the card's latest rate
     wanted: false,   // the viewer has allowed sound
     starting: false,
+    next: 0,         // the context's time where the next piece starts
+    queued: 0,       // seconds of sound scheduled so far
+    peak: 0,         // the loudest sample scheduled
+    dry: 0,          // how often the queue ran dry
+    reported: 0,
   };
+
+  const stored = (() => {
+    try {
+      return { volume: localStorage.getItem('qolm.volume'), muted: localStorage.getItem('qolm.muted') };
+    } catch {
+      return {};
+    }
+  })();
+  const volume = {
+    level: stored.volume !== null && stored.volume !== undefined && !Number.isNaN(Number(stored.volume)) ? Math.min(100, Math.max(0, Number(stored.volume))) : 80,
+    muted: stored.muted === '1',
+  };
+
+  function remember(name, value) {
+    try {
+      localStorage.setItem(name, value);
+    } catch {
+      // storage refused: the setting lasts for this visit
+    }
+  }
+
+  function applyVolume() {
+    $('volume').value = String(volume.level);
+    $('mute').setAttribute('aria-pressed', String(volume.muted));
+    $('mute').textContent = volume.muted ? 'Unmute' : 'Mute';
+    const gain = volume.muted ? 0 : (volume.level / 100) ** 2;
+    document.body.dataset.gain = gain.toFixed(3);
+    if (sound.gain) {
+      sound.gain.gain.value = gain;
+    }
+  }
 
   async function startSound() {
     if (sound.starting) {
@@ -74,28 +265,16 @@ const qolmPage = (() => {
     }
     sound.starting = true;
     try {
-      if (sound.context) {
-        sound.context.close();
-        sound.context = null;
-        sound.node = null;
-      }
-      const context = new AudioContext({ sampleRate: sound.cardRate, latencyHint: 'interactive' });
-      await context.audioWorklet.addModule('audio_worklet.js');
-      const node = new AudioWorkletNode(context, 'qolm-sound', {
-        numberOfInputs: 0,
-        outputChannelCount: [2],
-        processorOptions: { leadSeconds: 0.05, limitSeconds: 0.25 },
-      });
-      node.connect(context.destination);
-      node.port.onmessage = (event) => {
-        document.body.dataset.soundPlayed = event.data.played.toFixed(1);
-        document.body.dataset.soundPeak = event.data.peak.toFixed(3);
-        document.body.dataset.soundDry = String(event.data.dry);
-      };
+      stopSound();
+      const context = new AudioContext({ sampleRate: sound.cardRate, latencyHint: 'playback' });
+      const gain = context.createGain();
+      gain.connect(context.destination);
       await context.resume();
       sound.context = context;
-      sound.node = node;
+      sound.gain = gain;
       sound.rate = context.sampleRate;
+      sound.next = 0;
+      applyVolume();
       document.body.dataset.soundRate = String(sound.rate);
     } catch (error) {
       document.body.dataset.soundRate = '0';
@@ -105,8 +284,14 @@ const qolmPage = (() => {
     }
   }
 
+  function stopSound() {
+    sound.context?.close();
+    sound.context = null;
+    sound.gain = null;
+  }
+
   function soundPlays() {
-    return sound.node !== null && sound.context.state === 'running';
+    return sound.context !== null && sound.context.state === 'running';
   }
 
   function playAudio(stereo, rate) {
@@ -117,14 +302,41 @@ const qolmPage = (() => {
     if (!soundPlays() || rate !== sound.rate) {
       return;
     }
+    const context = sound.context;
+    const now = context.currentTime;
+    if (sound.next < now + kLeadSeconds / 4) {
+      if (sound.next > 0) {
+        sound.dry++;
+      }
+      sound.next = now + kLeadSeconds;
+    } else if (sound.next > now + kLimitSeconds) {
+      return;
+    }
     const frames = stereo.length / 2;
-    const left = new Float32Array(frames);
-    const right = new Float32Array(frames);
+    const buffer = context.createBuffer(2, frames, rate);
+    const left = buffer.getChannelData(0);
+    const right = buffer.getChannelData(1);
+    let peak = sound.peak;
     for (let i = 0; i < frames; i++) {
       left[i] = stereo[2 * i] / 32768;
       right[i] = stereo[2 * i + 1] / 32768;
+      peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
     }
-    sound.node.port.postMessage({ left, right }, [left.buffer, right.buffer]);
+    sound.peak = peak;
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(sound.gain);
+    source.start(sound.next);
+    sound.next += frames / rate;
+    sound.queued += frames / rate;
+    // Twice a second: seconds played, the loudest sample, the dry runs.
+    if (now - sound.reported >= 0.5) {
+      sound.reported = now;
+      const dataset = document.body.dataset;
+      dataset.soundPlayed = Math.max(0, sound.queued - (sound.next - now)).toFixed(1);
+      dataset.soundPeak = sound.peak.toFixed(3);
+      dataset.soundDry = String(sound.dry);
+    }
   }
 
   function hostSeconds() {
@@ -134,7 +346,6 @@ const qolmPage = (() => {
   function allowSound() {
     if (!sound.wanted) {
       sound.wanted = true;
-      setStatus('');
       startSound();
     }
   }
@@ -142,23 +353,42 @@ const qolmPage = (() => {
   // Keys: KeyboardEvent.code, the key's place, goes to the program, which
   // sends the emulated keyboard its set-1 codes. Browser shortcuts (with
   // Ctrl or Meta, and the function keys) stay the browser's; Alt+Enter
-  // toggles full screen, as in the window.
+  // toggles full screen, as in the window. In full screen ESC reaches the
+  // show where the browser can lock the keyboard (holding it leaves full
+  // screen); Backspace is ESC everywhere, for browsers that keep ESC.
   const keys = [];
   let swallowedEnter = false;
+
+  function sendKey(code, down) {
+    keys.push({ code, down });
+  }
+
+  function answer(withSound) {
+    if (document.body.dataset.phase !== 'question') {
+      return;
+    }
+    setPhase('playing');
+    if (withSound) {
+      allowSound();
+    }
+    const code = withSound ? 'KeyY' : 'KeyN';
+    sendKey(code, true);
+    sendKey(code, false);
+  }
 
   function toggleFullScreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      document.getElementById('stage').requestFullscreen().catch(() => {});
+      $('stage')
+        .requestFullscreen()
+        .then(() => navigator.keyboard?.lock?.(['Escape']))
+        .catch(() => {});
     }
   }
 
   function onKey(event) {
     const down = event.type === 'keydown';
-    if (down) {
-      allowSound();
-    }
     if (event.code === 'Enter' && event.altKey && down) {
       if (!event.repeat) {
         toggleFullScreen();
@@ -175,11 +405,52 @@ const qolmPage = (() => {
       return;
     }
     event.preventDefault();
-    keys.push({ code: event.code, down });
+    const phase = document.body.dataset.phase;
+    if (phase === 'ended' || phase === 'loading' || phase === 'failed') {
+      return;
+    }
+    if (down && phase === 'question') {
+      // Every key but N answers yes, as the show takes it.
+      setPhase('playing');
+      if (event.code !== 'KeyN') {
+        allowSound();
+      }
+    }
+    sendKey(event.code === 'Backspace' ? 'Escape' : event.code, down);
+  }
+
+  // The on-screen keys: the next page is any key; leaving is ESC held until
+  // the reader next looks at the keyboard, which may be after a page's wipe.
+  const kEscapeHeldMs = 4000;
+  let escapeRelease = null;
+
+  function holdEscape() {
+    if (escapeRelease) {
+      return;
+    }
+    sendKey('Escape', true);
+    escapeRelease = setTimeout(releaseHeldEscape, kEscapeHeldMs);
+  }
+
+  function releaseHeldEscape() {
+    if (escapeRelease) {
+      clearTimeout(escapeRelease);
+      escapeRelease = null;
+      sendKey('Escape', false);
+    }
   }
 
   function nextKey() {
     return keys.shift();
+  }
+
+  // The show's end: its last screen stays, the machine has stopped.
+  function showEnded() {
+    releaseHeldEscape();
+    stopSound();
+    $('leaflet-keys').hidden = true;
+    setPhase('ended');
+    setStatus('The show has ended.');
   }
 
   // Record mode's end (or a failed start): the frame log; an error's message
@@ -195,6 +466,95 @@ const qolmPage = (() => {
     }
   }
 
+  // Loading: the program's three files are fetched here, with their bytes
+  // counted against the sizes in files.json, and handed to the program's
+  // loader, which would otherwise fetch them itself without telling.
+  const kFiles = ['qolm.js', 'qolm.wasm', 'qolm.data'];
+
+  async function fetchAll(sizes) {
+    const loaded = Object.fromEntries(kFiles.map((name) => [name, 0]));
+    const total = kFiles.reduce((sum, name) => sum + (sizes[name] ?? 0), 0);
+    const bar = $('load-bar');
+    const text = $('load-text');
+    const megabytes = (bytes) => (bytes / 1e6).toFixed(1);
+    const report = () => {
+      const done = Object.values(loaded).reduce((a, b) => a + b, 0);
+      bar.value = total ? Math.min(1, done / total) : 0;
+      text.textContent = `Loading... ${megabytes(done)} of ${megabytes(total)} MB`;
+      document.body.dataset.loaded = String(done);
+    };
+    report();
+    const fetchOne = async (name) => {
+      let response;
+      try {
+        response = await fetch(name);
+      } catch (error) {
+        throw new Error(`${name} could not be loaded: ${error.message}`);
+      }
+      if (!response.ok) {
+        throw new Error(`${name} could not be loaded: ${response.status} ${response.statusText}`);
+      }
+      const reader = response.body.getReader();
+      const chunks = [];
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) {
+          break;
+        }
+        chunks.push(value);
+        loaded[name] += value.length;
+        report();
+      }
+      const bytes = new Uint8Array(loaded[name]);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      return bytes;
+    };
+    const [script, wasm, data] = await Promise.all(kFiles.map(fetchOne));
+    return { script: new TextDecoder().decode(script), wasm, data };
+  }
+
+  async function load(args) {
+    if (location.protocol === 'file:') {
+      fail('This page cannot run from a file on disk: browsers load its program only over HTTP.', 'scripts/web');
+      return;
+    }
+    let files;
+    try {
+      const manifest = await fetch('files.json');
+      const sizes = manifest.ok ? await manifest.json() : {};
+      files = await fetchAll(sizes);
+    } catch (error) {
+      fail(error.message);
+      return;
+    }
+    window.Module = {
+      arguments: args,
+      wasmBinary: files.wasm.buffer,
+      getPreloadedPackage: () => files.data.buffer,
+      print: (text) => console.log(text),
+      printErr: (text) => {
+        console.error(text);
+        setStatus(text);
+      },
+      onAbort: (what) => fail(`The show stopped: ${what}`),
+      onRuntimeInitialized: () => {
+        if (record) {
+          setPhase('recording');
+          setStatus('Recording...');
+        } else {
+          setPhase('question');
+        }
+      },
+    };
+    const program = document.createElement('script');
+    program.textContent = files.script;
+    document.body.appendChild(program);
+  }
+
   const args = [];
   if (record) {
     args.push('--record');
@@ -206,10 +566,31 @@ const qolmPage = (() => {
   } else {
     document.addEventListener('keydown', onKey);
     document.addEventListener('keyup', onKey);
-    screen.addEventListener('click', allowSound);
-    document.getElementById('full-screen').addEventListener('click', () => {
-      allowSound();
-      toggleFullScreen();
+    $('play-sound').addEventListener('click', () => answer(true));
+    $('play-silent').addEventListener('click', () => answer(false));
+    $('play-again').addEventListener('click', () => location.reload());
+    $('next-page').addEventListener('click', () => {
+      sendKey('Space', true);
+      sendKey('Space', false);
+    });
+    $('leave').addEventListener('click', holdEscape);
+    $('mute').addEventListener('click', () => {
+      volume.muted = !volume.muted;
+      remember('qolm.muted', volume.muted ? '1' : '0');
+      applyVolume();
+    });
+    $('volume').addEventListener('input', (event) => {
+      volume.level = Number(event.target.value);
+      volume.muted = false;
+      remember('qolm.volume', String(volume.level));
+      remember('qolm.muted', '0');
+      applyVolume();
+    });
+    $('full-screen').addEventListener('click', toggleFullScreen);
+    document.addEventListener('fullscreenchange', () => {
+      if (!document.fullscreenElement) {
+        navigator.keyboard?.unlock?.();
+      }
     });
     document.addEventListener('visibilitychange', () => {
       epoch++;
@@ -221,17 +602,9 @@ const qolmPage = (() => {
         }
       }
     });
+    applyVolume();
   }
-
-  window.Module = {
-    arguments: args,
-    print: (text) => console.log(text),
-    printErr: (text) => {
-      console.error(text);
-      setStatus(text);
-    },
-    onRuntimeInitialized: () => setStatus(record ? 'Recording...' : 'Press a key or click for sound.'),
-  };
+  load(args);
 
   // The show's emulated time, for the tests of the pace.
   let showSeconds = 0;
@@ -242,9 +615,14 @@ const qolmPage = (() => {
     hostSeconds,
     clockEpoch,
     nextKey,
+    busy: () => stepDrew || soundPlays(),
+    showEnded,
     recordDone,
+    // The latest picture as the program formed it, for the tests.
+    picture: () => image,
     setShowSeconds: (seconds) => {
       showSeconds = seconds;
+      stepDone();
     },
     showSeconds: () => showSeconds,
   };

@@ -1,4 +1,4 @@
-#include "platform/core/interrupts.h"
+#include "platform/core/pic.h"
 
 namespace platform {
 
