@@ -73,6 +73,7 @@ void Gf1::Out8(std::uint16_t port, std::uint8_t value)
 	switch (port) {
 	case MixControlPort:
 		mix_control_ = value;
+		ShortenSilentBlock();
 		break;
 	case VoiceSelectPort:
 		voice_select_ = value;
@@ -223,6 +224,7 @@ void Gf1::WriteReset(std::uint8_t value)
 		chip_frames_ = 0;
 		MasterReset();
 	}
+	ShortenSilentBlock();
 }
 
 void Gf1::MasterReset()
@@ -324,7 +326,7 @@ void Gf1::MixFrames(std::int64_t count)
 	std::array<std::int32_t, ChunkFrames> right;
 	const int voices = ActiveVoices();
 	const bool running = (reset_ & ResetRunBit) != 0;
-	const bool audible = running && (reset_ & ResetDacEnableBit) && !(mix_control_ & MixLineOutOffBit);
+	const bool audible = Audible();
 	while (count > 0) {
 		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, ChunkFrames));
 		count -= static_cast<std::int64_t>(frames);
@@ -373,6 +375,19 @@ void Gf1::MixFrames(std::int64_t count)
 	}
 }
 
+bool Gf1::Audible() const
+{
+	return (reset_ & ResetRunBit) && (reset_ & ResetDacEnableBit) && !(mix_control_ & MixLineOutOffBit);
+}
+
+void Gf1::ShortenSilentBlock()
+{
+	if (Audible() && deliver_at_frame_ > frames_done_ + BlockFrames) {
+		deliver_at_frame_ = frames_done_ + BlockFrames;
+		ScheduleDelivery();
+	}
+}
+
 void Gf1::DeliverPending()
 {
 	if (sink_ && !pending_.empty()) {
@@ -395,7 +410,7 @@ void Gf1::RunEvent(EmuTime at)
 {
 	RenderUpTo(at);
 	DeliverPending();
-	deliver_at_frame_ = frames_done_ + BlockFrames;
+	deliver_at_frame_ = frames_done_ + (Audible() ? BlockFrames : SilentBlockFrames);
 	ScheduleDelivery();
 }
 

@@ -37,6 +37,10 @@ public:
 	static constexpr int MinActiveVoices = 14;
 	// Frames handed to the sink per event: 2.9 ms at 14 voices, 6.6 ms at 32.
 	static constexpr std::int64_t BlockFrames = 128;
+	// While the DAC is silent the blocks are longer (46 ms at 14 voices), so
+	// a machine idle on its last screen wakes its host less often; a write
+	// that makes the card audible brings the next block back in.
+	static constexpr std::int64_t SilentBlockFrames = 2048;
 
 	explicit Gf1(Clock& clock);
 	~Gf1() override;
@@ -83,8 +87,11 @@ private:
 	std::uint8_t ReadIrqSource();
 	std::int64_t FramesDueBy(EmuTime t) const;
 	void MixFrames(std::int64_t count);
+	bool Audible() const;
 	void DeliverPending();
 	void ScheduleDelivery();
+	// After a write that may have made the card audible.
+	void ShortenSilentBlock();
 
 	Clock& clock_;
 	gf1::Dram dram_;
