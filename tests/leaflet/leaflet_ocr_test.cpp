@@ -31,9 +31,10 @@ constexpr const char* NeverWritten = "_;abcdefghijklmnopqrstuvwxyz|{}~<>=#$%*?\"
                                      "\u20AC\u00A5\u00A7\u00A9\u00BB\u00AB\u00B0\u00A2\u00A3";
 constexpr std::size_t LineBytes = 41;
 // What tesseract reads must give back this share of every page's characters
-// (the font gives 91.8% on its worst page and 98% or more on most), and at
-// most this many of a page's words may come back as other words of the text.
-constexpr double MinimumCharacterShare = 0.91;
+// (the font gives 93.8% on its worst page, the prize table, and 98% or more
+// on most), and at most this many of a page's words may come back as other
+// words of the text.
+constexpr double MinimumCharacterShare = 0.93;
 constexpr int MostWordsReadAsOthers = 1;
 
 bool HaveTesseract()
