@@ -94,7 +94,8 @@ const browser = await Browser.launch();
 try {
   if (settings.still > 0) {
     const page = await openPage(browser, url);
-    await sleep(2000);
+    // The browser's own start-up work settles first.
+    await sleep(8000);
     await measure(browser, page, 'still screen (the question)', settings.still);
     await page.close();
   }

@@ -164,7 +164,14 @@ describe('what is served', () => {
 });
 
 test('the server stays up: an unreadable file, 200 aborted downloads, a malformed request', async () => {
-  const baseline = openDescriptors();
+  // The sockets of the requests before close on their own time.
+  let baseline = openDescriptors();
+  for (let settled = false; !settled; ) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const now = openDescriptors();
+    settled = now >= baseline;
+    baseline = Math.min(baseline, now);
+  }
   assert.equal((await request('/locked.js')).status, 403);
   const statuses = [];
   for (let i = 0; i < 200; i += 20) {
@@ -177,7 +184,8 @@ test('the server stays up: an unreadable file, 200 aborted downloads, a malforme
     socket.on('response', (response) => (response.statusCode === 400 ? resolve() : reject(new Error(`${response.statusCode}`))));
     socket.end();
   }).catch(() => {});
-  assert.equal(await settledDescriptors(baseline), baseline);
+  const left = await settledDescriptors(baseline);
+  assert.ok(left <= baseline, `${left} descriptors open, ${baseline} before`);
   assert.equal(server.exitCode, null);
   const page = await request('/');
   assert.equal(page.status, 200);
