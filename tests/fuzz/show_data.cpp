@@ -37,7 +37,10 @@ public:
 	}
 	std::vector<std::uint8_t> Chunk()
 	{
-		const std::size_t length = std::min(Number24(), size_ - std::min(position_, size_));
+		// The length is read first: it moves the position, and the bytes left are
+		// counted from after it (an argument list has no order of evaluation).
+		const std::size_t wanted = Number24();
+		const std::size_t length = std::min(wanted, size_ - std::min(position_, size_));
 		std::vector<std::uint8_t> bytes(data_ + position_, data_ + position_ + length);
 		position_ += length;
 		return bytes;
