@@ -39,7 +39,7 @@ void BM_FrameHash(benchmark::State& state)
 	platform::Frame frame;
 	Paint(frame, 100);
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(platform::FrameHash(frame));
+		benchmark::DoNotOptimize(host::FrameHash(frame));
 	}
 	state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.rgb.size()));
 }
@@ -50,7 +50,7 @@ void BM_WindowScale(benchmark::State& state)
 	const int rows = static_cast<int>(state.range(0));
 	platform::Frame frame;
 	Paint(frame, 0);
-	platform::SharpScaler scaler;
+	host::SharpScaler scaler;
 	scaler.SetSizes(Width, Height, 960, 720);
 	for (auto _ : state) {
 		const int first = (Height - rows) / 2;
@@ -68,7 +68,7 @@ void BM_VideoFrame(benchmark::State& state)
 	platform::Frame frame;
 	Paint(frame, 0);
 	{
-		platform::VideoWriter writer(file, platform::VideoSettings{});
+		host::VideoWriter writer(file, host::VideoSettings{});
 		constexpr platform::EmuTime FramePeriod = platform::PicosPerSecond / 70;
 		std::uint64_t n = 0;
 		for (auto _ : state) {

@@ -23,7 +23,7 @@ void BM_PortWrite(benchmark::State& state)
 	platform::Pc pc;
 	CountingObserver counter;
 	std::ostringstream text;
-	platform::PortLog log(text);
+	host::PortLog log(text);
 	if (state.range(0) == 1) {
 		pc.SetPortObserver(&counter);
 	} else if (state.range(0) == 2) {

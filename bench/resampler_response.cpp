@@ -57,7 +57,7 @@ int main()
 		double image_tone = 0;
 		double image_at = 0;
 		for (double f = 20; f < nyquist; f += f < 0.85 * nyquist ? 397.25 : 37.25) {
-			platform::StereoResampler resampler(OutputRate, platform::StereoResampler::Quality::Good);
+			host::StereoResampler resampler(OutputRate, host::StereoResampler::Quality::Good);
 			const auto frames = static_cast<std::size_t>(rate * 6);
 			std::vector<std::int16_t> in(frames * 2);
 			for (std::size_t n = 0; n < frames; ++n) {

@@ -102,7 +102,7 @@ void AddDataFilesToRunInputs(const std::filesystem::path& folder)
 	const platform::DosFiles files(folder);
 	for (const char* name : DataFileNames) {
 		for (const std::filesystem::path& path : files.Matches(name)) {
-			platform::AddRunInput(path, "the show's data file " + path.filename().string());
+			host::AddRunInput(path, "the show's data file " + path.filename().string());
 		}
 	}
 }

@@ -50,7 +50,7 @@ extern "C" void OnInterrupt(int signal)
 		if (MonotonicNanoseconds() - g_first_at.load() < EchoNanoseconds) {
 			return;
 		}
-		platform::RemoveUnfinishedOutputs();
+		host::RemoveUnfinishedOutputs();
 		Say(program_invocation_short_name);
 		Say(": interrupted again: the outputs not yet finished are removed\n");
 		_exit(128 + signal);

@@ -2,12 +2,12 @@
 
 namespace frontends {
 
-std::unique_ptr<platform::OutputFile> OpenOutput(const std::string& file)
+std::unique_ptr<host::OutputFile> OpenOutput(const std::string& file)
 {
 	if (file.empty()) {
 		return nullptr;
 	}
-	return std::make_unique<platform::OutputFile>(file, platform::Streams::Yes);
+	return std::make_unique<host::OutputFile>(file, host::Streams::Yes);
 }
 
 } // namespace frontends

@@ -10,6 +10,6 @@ namespace frontends {
 // A log file the run writes to (an OutputFile that may stream into a FIFO
 // or device); none when the name is empty. Throws std::runtime_error when
 // the target cannot take it.
-std::unique_ptr<platform::OutputFile> OpenOutput(const std::string& file);
+std::unique_ptr<host::OutputFile> OpenOutput(const std::string& file);
 
 } // namespace frontends

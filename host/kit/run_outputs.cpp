@@ -44,7 +44,7 @@ RunOutputs::RunOutputs(const OutputFiles& files)
 		port_log_.emplace(port_log_file_->stream());
 	}
 	if (!files.audio.empty()) {
-		wav_ = std::make_unique<platform::WavWriter>(files.audio);
+		wav_ = std::make_unique<host::WavWriter>(files.audio);
 		sound_.Add(wav_.get());
 	}
 	for (const std::string* name : {&files.frame_log, &files.event_log, &files.port_log, &files.audio}) {
@@ -79,7 +79,7 @@ void RunOutputs::Finish(platform::Pc& pc)
 	if (wav_) {
 		wav_->Finish();
 	}
-	for (platform::OutputFile* log : {frame_log_file_.get(), event_log_file_.get(), port_log_file_.get()}) {
+	for (host::OutputFile* log : {frame_log_file_.get(), event_log_file_.get(), port_log_file_.get()}) {
 		if (log) {
 			log->Commit();
 		}

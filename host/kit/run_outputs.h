@@ -69,13 +69,13 @@ public:
 	const std::vector<std::string>& names() const { return names_; }
 
 private:
-	std::unique_ptr<platform::OutputFile> frame_log_file_;
-	std::unique_ptr<platform::OutputFile> event_log_file_;
-	std::unique_ptr<platform::OutputFile> port_log_file_;
-	std::optional<platform::BackgroundFrameLog> frame_log_; // hashed and written on a worker
-	std::optional<platform::EventLog> event_log_;
-	std::optional<platform::PortLog> port_log_;
-	std::unique_ptr<platform::WavWriter> wav_;
+	std::unique_ptr<host::OutputFile> frame_log_file_;
+	std::unique_ptr<host::OutputFile> event_log_file_;
+	std::unique_ptr<host::OutputFile> port_log_file_;
+	std::optional<host::BackgroundFrameLog> frame_log_; // hashed and written on a worker
+	std::optional<host::EventLog> event_log_;
+	std::optional<host::PortLog> port_log_;
+	std::unique_ptr<host::WavWriter> wav_;
 	FrameFanOut frames_;
 	AudioFanOut sound_;
 	std::vector<std::string> names_;

@@ -187,7 +187,7 @@ public:
 			return;
 		}
 		ticks_ = p.ticksPlayed;
-		const std::string time = platform::FormatSeconds(at);
+		const std::string time = host::FormatSeconds(at);
 		for (int c = 0; c < player_.channelCount(); ++c) {
 			const music::ChannelRecord& channel = player_.channel(c);
 			char line[256];
@@ -292,7 +292,7 @@ EmuTime PlayPass(const Options& options, LoadedModule& loaded, const Pass& pass)
 	player.FreeModule();
 	if (pacer && !frontends::Interrupted()) {
 		// The device's queue plays out before the program ends.
-		pc.AdvanceBy(platform::FromSeconds(platform::SdlAudioOut::MaxQueueSeconds));
+		pc.AdvanceBy(platform::FromSeconds(host::SdlAudioOut::MaxQueueSeconds));
 	}
 	pc.gf1().FlushAudio();
 	return played;
@@ -302,7 +302,7 @@ int Play(const Options& options)
 {
 	const auto started = std::chrono::steady_clock::now();
 	const music::ModuleHeaderCheck check = CheckModuleFile(options.module);
-	platform::AddRunInput(options.module, "the module");
+	host::AddRunInput(options.module, "the module");
 	const std::string tag = FormatTag(options.module);
 	DosFolder folder(options.module);
 
@@ -325,20 +325,20 @@ int Play(const Options& options)
 			throw std::runtime_error("cannot create the folder " + options.stems.string() + ": " + error.message());
 		}
 	}
-	const std::unique_ptr<platform::OutputFile> tick_log = frontends::OpenOutput(options.tick_log);
+	const std::unique_ptr<host::OutputFile> tick_log = frontends::OpenOutput(options.tick_log);
 
 	Pass mix;
 	mix.tick_log = tick_log ? &tick_log->stream() : nullptr;
-	std::unique_ptr<platform::WavWriter> wav;
-	std::unique_ptr<platform::SdlAudioOut> audio;
+	std::unique_ptr<host::WavWriter> wav;
+	std::unique_ptr<host::SdlAudioOut> audio;
 	const fs::path mix_file = !options.wav.empty()    ? options.wav
 	                          : options.stems.empty() ? fs::path()
 	                                                  : options.stems / "mix.wav";
 	if (!mix_file.empty()) {
-		wav = std::make_unique<platform::WavWriter>(mix_file);
+		wav = std::make_unique<host::WavWriter>(mix_file);
 		mix.sink = wav.get();
 	} else {
-		audio = std::make_unique<platform::SdlAudioOut>(Program);
+		audio = std::make_unique<host::SdlAudioOut>(Program);
 		mix.sink = audio.get();
 		mix.live = true;
 	}
@@ -359,7 +359,7 @@ int Play(const Options& options)
 
 	for (int c = 0; c < channels && !options.stems.empty() && !frontends::Interrupted(); ++c) {
 		const fs::path stem_file = options.stems / ("channel-" + std::to_string(c + 1) + ".wav");
-		platform::WavWriter stem(stem_file);
+		host::WavWriter stem(stem_file);
 		LoadedModule loaded(folder.path(), options.module);
 		Pass pass;
 		pass.sink = &stem;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <memory>
 
-namespace platform {
+namespace host {
 
 BackgroundFrameLog::~BackgroundFrameLog()
 {
@@ -27,4 +27,4 @@ void BackgroundFrameLog::Hand(Batch batch)
 	worker_.Post([this, held] { Write(*held); });
 }
 
-} // namespace platform
+} // namespace host

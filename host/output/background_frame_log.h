@@ -3,7 +3,7 @@
 #include "host/output/frame_log.h"
 #include "host/output/serial_worker.h"
 
-namespace platform {
+namespace host {
 
 // The frame log with its hashing and writing on a worker thread of its own,
 // while the machine goes on; the caller's thread only copies new pictures.
@@ -25,4 +25,4 @@ private:
 	SerialWorker worker_;
 };
 
-} // namespace platform
+} // namespace host

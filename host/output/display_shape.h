@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace host {
 
 // Where a picture goes in an output of any size: the largest 4:3 rectangle
 // that fits, centred, the rest left black.
@@ -41,4 +41,4 @@ constexpr int WholeFactor(int target, int source)
 	return std::max(1, (target + source - 1) / source);
 }
 
-} // namespace platform
+} // namespace host

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-namespace platform {
+namespace host {
 
 // The machine's BIOS and DOS events as JSON lines:
 //   {"t":1.000000000,"event":"mode","mode":19}
@@ -15,22 +15,22 @@ namespace platform {
 //   {"t":..,"event":"timer","divisor":11932}
 //   {"t":..,"event":"vector","number":8}
 //   {"t":..,"event":"exit","code":0}
-class EventLog : public MachineObserver {
+class EventLog : public platform::MachineObserver {
 public:
 	explicit EventLog(std::ostream& out) : out_(out) {}
 
-	void OnModeSet(EmuTime t, std::uint8_t mode) override;
-	void OnPrint(EmuTime t, std::string_view text) override;
-	void OnOpen(EmuTime t, std::string_view dos_name, bool opened) override;
-	void OnKeyRead(EmuTime t, std::uint8_t scan_code, std::uint8_t character) override;
-	void OnTimerDivisor(EmuTime t, std::uint32_t divisor) override;
-	void OnVectorChange(EmuTime t, std::uint8_t vector) override;
-	void OnExit(EmuTime t, int code) override;
+	void OnModeSet(platform::EmuTime t, std::uint8_t mode) override;
+	void OnPrint(platform::EmuTime t, std::string_view text) override;
+	void OnOpen(platform::EmuTime t, std::string_view dos_name, bool opened) override;
+	void OnKeyRead(platform::EmuTime t, std::uint8_t scan_code, std::uint8_t character) override;
+	void OnTimerDivisor(platform::EmuTime t, std::uint32_t divisor) override;
+	void OnVectorChange(platform::EmuTime t, std::uint8_t vector) override;
+	void OnExit(platform::EmuTime t, int code) override;
 
 private:
-	void Write(EmuTime t, const char* event, const std::string& fields);
+	void Write(platform::EmuTime t, const char* event, const std::string& fields);
 
 	std::ostream& out_;
 };
 
-} // namespace platform
+} // namespace host

@@ -7,7 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace platform::ffmpeg {
+namespace host::ffmpeg {
 
 void FreeFormat::operator()(AVFormatContext* format) const
 {
@@ -42,4 +42,4 @@ void FreeSampleConverter::operator()(SwrContext* converter) const
 	swr_free(&converter);
 }
 
-} // namespace platform::ffmpeg
+} // namespace host::ffmpeg

@@ -12,7 +12,7 @@ struct AVPacket;
 struct SwrContext;
 struct SwsContext;
 
-namespace platform::ffmpeg {
+namespace host::ffmpeg {
 
 struct FreeFormat {
 	// Closes the file first, if it is open.
@@ -41,4 +41,4 @@ using PacketPtr = std::unique_ptr<AVPacket, FreePacket>;
 using ScalerPtr = std::unique_ptr<SwsContext, FreeScaler>;
 using SampleConverterPtr = std::unique_ptr<SwrContext, FreeSampleConverter>;
 
-} // namespace platform::ffmpeg
+} // namespace host::ffmpeg

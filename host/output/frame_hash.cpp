@@ -10,7 +10,7 @@
 #define QOLM_WIDE_HASH 1
 #endif
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr std::uint64_t OffsetBasis = 0xCBF29CE484222325ull;
@@ -109,7 +109,7 @@ std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t size)
 	return Fnv1a64From(OffsetBasis, data, size);
 }
 
-std::uint64_t FrameHash(const Frame& frame)
+std::uint64_t FrameHash(const platform::Frame& frame)
 {
 	return Fnv1a64(frame.rgb.data(), frame.rgb.size());
 }
@@ -139,4 +139,4 @@ std::string HashHex(std::uint64_t hash)
 	return text;
 }
 
-} // namespace platform
+} // namespace host

@@ -6,14 +6,14 @@
 #include <array>
 #include <utility>
 
-namespace platform {
+namespace host {
 
-std::string FrameLogLine(const Frame& frame)
+std::string FrameLogLine(const platform::Frame& frame)
 {
 	return FrameLogLine(frame, FrameHash(frame));
 }
 
-std::string FrameLogLine(const Frame& frame, std::uint64_t hash)
+std::string FrameLogLine(const platform::Frame& frame, std::uint64_t hash)
 {
 	std::string line = "{\"frame\": " + std::to_string(frame.number);
 	line += ", \"t\": " + FormatSeconds(frame.time);
@@ -29,7 +29,7 @@ FrameLog::~FrameLog()
 	Flush();
 }
 
-void FrameLog::OnFrame(const Frame& frame)
+void FrameLog::OnFrame(const platform::Frame& frame)
 {
 	const bool new_picture = frame.picture == 0 || frame.picture != last_picture_;
 	if (new_picture) {
@@ -103,4 +103,4 @@ void FrameLog::Write(Batch& batch)
 	}
 }
 
-} // namespace platform
+} // namespace host

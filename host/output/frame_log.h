@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 // One JSON line describing a frame: number, time, size, start address and
 // FNV-1a 64 hash of its pixels.
-std::string FrameLogLine(const Frame& frame);
+std::string FrameLogLine(const platform::Frame& frame);
 // The same with the hash of its pixels given.
-std::string FrameLogLine(const Frame& frame, std::uint64_t hash);
+std::string FrameLogLine(const platform::Frame& frame, std::uint64_t hash);
 
 // Writes one line per frame to a stream, in the order the frames come. Each
 // picture is hashed once: a frame with the picture number of the one before
@@ -23,14 +23,14 @@ std::string FrameLogLine(const Frame& frame, std::uint64_t hash);
 // them have come; the batch is then hashed side by side and its lines
 // written, so they come in bursts. Flush (or the destructor) writes the
 // rest. A frame without a picture number is hashed and written at once.
-class FrameLog : public FrameSink {
+class FrameLog : public platform::FrameSink {
 public:
 	explicit FrameLog(std::ostream& out) : out_(out) {}
 	~FrameLog() override;
 	FrameLog(const FrameLog&) = delete;
 	FrameLog& operator=(const FrameLog&) = delete;
 
-	void OnFrame(const Frame& frame) override;
+	void OnFrame(const platform::Frame& frame) override;
 	// Writes every line so far.
 	virtual void Flush();
 
@@ -38,7 +38,7 @@ protected:
 	// A frame waiting for the hash of picture `picture` of its batch, or of
 	// the last picture hashed before the batch (LastPicture).
 	struct Waiting {
-		Frame header; // without pixels
+		platform::Frame header; // without pixels
 		std::size_t picture;
 	};
 	static constexpr std::size_t LastPicture = static_cast<std::size_t>(-1);
@@ -65,4 +65,4 @@ private:
 	std::vector<std::vector<std::uint8_t>> spare_; // pixel buffers of written batches
 };
 
-} // namespace platform
+} // namespace host

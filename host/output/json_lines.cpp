@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace host {
 
 std::string JsonString(std::string_view text)
 {
@@ -47,7 +47,7 @@ std::string JsonString(std::string_view text)
 	return out;
 }
 
-std::string FormatSeconds(EmuTime t)
+std::string FormatSeconds(platform::EmuTime t)
 {
 	const bool negative = t < 0;
 	const auto magnitude = static_cast<unsigned long long>(negative ? -t : t);
@@ -58,4 +58,4 @@ std::string FormatSeconds(EmuTime t)
 	return text;
 }
 
-} // namespace platform
+} // namespace host

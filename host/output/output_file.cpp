@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -357,4 +357,4 @@ void RemoveUnfinishedOutputs()
 	}
 }
 
-} // namespace platform
+} // namespace host

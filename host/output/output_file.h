@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-namespace platform {
+namespace host {
 
 // Whether a format can be written front to back without going back (a WAV
 // with open-ended sizes, a log, a PNG), and so straight into a FIFO or a
@@ -91,4 +91,4 @@ void ClearRunInputs();
 // signal handler: for a program that ends at once on a second signal.
 void RemoveUnfinishedOutputs();
 
-} // namespace platform
+} // namespace host

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace host {
 namespace {
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message)
@@ -28,7 +28,7 @@ void PngFlush(png_structp) {}
 
 } // namespace
 
-void WritePng(const std::filesystem::path& path, const Frame& frame)
+void WritePng(const std::filesystem::path& path, const platform::Frame& frame)
 {
 	const std::size_t row_bytes = static_cast<std::size_t>(frame.width) * 3;
 	if (frame.width <= 0 || frame.height <= 0 ||
@@ -61,4 +61,4 @@ void WritePng(const std::filesystem::path& path, const Frame& frame)
 	file.Commit();
 }
 
-} // namespace platform
+} // namespace host

@@ -2,17 +2,17 @@
 
 #include "host/output/json_lines.h"
 
-namespace platform {
+namespace host {
 namespace {
 
-const char* OpName(PortOp op)
+const char* OpName(platform::PortOp op)
 {
 	switch (op) {
-	case PortOp::Read:
+	case platform::PortOp::Read:
 		return "in";
-	case PortOp::Write:
+	case platform::PortOp::Write:
 		return "out";
-	case PortOp::Poll:
+	case platform::PortOp::Poll:
 		return "poll";
 	}
 	return "?";
@@ -20,12 +20,12 @@ const char* OpName(PortOp op)
 
 } // namespace
 
-std::string PortLogLine(const PortAccess& access)
+std::string PortLogLine(const platform::PortAccess& access)
 {
 	std::string line = "{\"t\":" + FormatSeconds(access.time) + ",\"op\":\"" + OpName(access.op) +
 	                   "\",\"width\":" + std::to_string(access.width) + ",\"port\":" + std::to_string(access.port) +
 	                   ",\"value\":" + std::to_string(access.value);
-	if (access.op == PortOp::Poll) {
+	if (access.op == platform::PortOp::Poll) {
 		line += ",\"mask\":" + std::to_string(access.mask) + ",\"expected\":" + std::to_string(access.expected) +
 		        ",\"reads\":" + std::to_string(access.reads) + ",\"first\":" + FormatSeconds(access.first_read);
 	}
@@ -33,9 +33,9 @@ std::string PortLogLine(const PortAccess& access)
 	return line;
 }
 
-void PortLog::OnPortAccess(const PortAccess& access)
+void PortLog::OnPortAccess(const platform::PortAccess& access)
 {
 	out_ << PortLogLine(access) << '\n';
 }
 
-} // namespace platform
+} // namespace host

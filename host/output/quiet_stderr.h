@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace host {
 
 // Standard error goes to /dev/null while this lives: around the calls that
 // start host libraries which print their own diagnostics (the sound
@@ -40,4 +40,4 @@ private:
 	int saved_ = -1;
 };
 
-} // namespace platform
+} // namespace host

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr std::size_t OutChunkFrames = 4096;
@@ -100,4 +100,4 @@ void StereoResampler::Drain(std::vector<std::int16_t>& out)
 	state_ = nullptr;
 }
 
-} // namespace platform
+} // namespace host

@@ -6,7 +6,7 @@
 
 struct soxr;
 
-namespace platform {
+namespace host {
 
 // Converts interleaved stereo 16-bit audio from a source rate, which may
 // change between calls, to a fixed output rate with libsoxr. A change of
@@ -47,4 +47,4 @@ private:
 	std::size_t produced_frames_ = 0;
 };
 
-} // namespace platform
+} // namespace host

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace platform {
+namespace host {
 
 SdlAudioOut::SdlAudioOut(const char* program) : program_(program)
 {
@@ -98,4 +98,4 @@ void SdlAudioOut::Convert(const std::int16_t* stereo, std::size_t frames, double
 	resampler_->Process(stereo, frames, rate_hz, converted_);
 }
 
-} // namespace platform
+} // namespace host

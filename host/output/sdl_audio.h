@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 // The card's output on the host's audio device, resampled to the device's
 // rate and handed to SDL's queue, which the device drains. The queue is kept
@@ -21,7 +21,7 @@ namespace platform {
 // longer than the resampler remembers, silent blocks go to the queue as
 // silence at the device's rate without being resampled, so a window left on
 // a still screen costs next to nothing.
-class SdlAudioOut : public AudioSink {
+class SdlAudioOut : public platform::AudioSink {
 public:
 	static constexpr double StartQueueSeconds = 0.040;
 	static constexpr double MaxQueueSeconds = 0.120;
@@ -54,4 +54,4 @@ private:
 	double silence_due_ = 0; // device frames the skipped silence stands for, not yet queued
 };
 
-} // namespace platform
+} // namespace host

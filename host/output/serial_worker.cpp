@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace platform {
+namespace host {
 
 SerialWorker::SerialWorker(std::size_t depth) : depth_(depth), thread_([this] { Run(); }) {}
 
@@ -79,4 +79,4 @@ void SerialWorker::ThrowFailure()
 	}
 }
 
-} // namespace platform
+} // namespace host

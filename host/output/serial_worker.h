@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace platform {
+namespace host {
 
 // Runs tasks one after another on a thread of its own, in the order they were
 // posted, so that work handed over keeps its order and its results. At most
@@ -45,4 +45,4 @@ private:
 	std::thread thread_;
 };
 
-} // namespace platform
+} // namespace host

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr std::uint32_t WeightOne = 256;
@@ -106,4 +106,4 @@ SharpScaler::Rows SharpScaler::Scale(const std::uint8_t* rgb, int first, int las
 	return rows;
 }
 
-} // namespace platform
+} // namespace host

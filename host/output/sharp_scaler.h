@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 // Scales RGB24 pictures to one target size with sharp pixels, as the video
 // does: each pixel is enlarged by whole numbers (WholeFactor), then that image
@@ -52,4 +52,4 @@ private:
 	std::vector<std::uint32_t> target_;
 };
 
-} // namespace platform
+} // namespace host

@@ -1,8 +1,8 @@
 #include "host/output/terminal_copy.h"
 
-namespace platform {
+namespace host {
 
-TerminalCopy::TerminalCopy(Pc& pc, std::FILE* out) : pc_(pc), out_(out)
+TerminalCopy::TerminalCopy(platform::Pc& pc, std::FILE* out) : pc_(pc), out_(out)
 {
 	pc_.SetObserver(this);
 }
@@ -13,7 +13,7 @@ TerminalCopy::~TerminalCopy()
 	pc_.SetObserver(nullptr);
 }
 
-void TerminalCopy::OnPrintedLines(EmuTime, std::string_view text)
+void TerminalCopy::OnPrintedLines(platform::EmuTime, std::string_view text)
 {
 	if (text.empty()) {
 		return;
@@ -32,4 +32,4 @@ void TerminalCopy::EndLine()
 	}
 }
 
-} // namespace platform
+} // namespace host

@@ -21,7 +21,7 @@ extern "C" {
 #include <string>
 #include <system_error>
 
-namespace platform {
+namespace host {
 namespace {
 
 // x264's speed and the thread counts of the encoder and the scaler are
@@ -84,9 +84,10 @@ std::string ErrorText(int error)
 }
 
 // Instant t in ticks of a clock of `rate` per second, to the nearest tick.
-std::int64_t Ticks(EmuTime t, std::int64_t rate)
+std::int64_t Ticks(platform::EmuTime t, std::int64_t rate)
 {
-	const WideInt ticks = (static_cast<WideInt>(t) * rate + PicosPerSecond / 2) / PicosPerSecond;
+	const platform::WideInt ticks =
+	    (static_cast<platform::WideInt>(t) * rate + platform::PicosPerSecond / 2) / platform::PicosPerSecond;
 	return static_cast<std::int64_t>(ticks);
 }
 
@@ -269,7 +270,7 @@ void VideoWriter::OpenAudioEncoder()
 	}
 }
 
-void VideoWriter::OnFrame(const Frame& frame)
+void VideoWriter::OnFrame(const platform::Frame& frame)
 {
 	if (finished_ || frame.width <= 0 || frame.height <= 0 ||
 	    frame.rgb.size() != static_cast<std::size_t>(frame.width) * frame.height * 3) {
@@ -306,7 +307,7 @@ void VideoWriter::OnFrame(const Frame& frame)
 // becomes a block of whole pixels and the result is smoothed down to the
 // 4:3 rectangle: conversion and smoothing are both linear, so converting
 // first gives the same picture for a fraction of the work.
-void VideoWriter::ConvertPicture(const Frame& frame)
+void VideoWriter::ConvertPicture(const platform::Frame& frame)
 {
 	const bool new_size = frame.width != converted_->width || frame.height != converted_->height;
 	const PictureRect rect = FourByThreeRect(video_->width, video_->height, 2);
@@ -348,7 +349,7 @@ void VideoWriter::ConvertPicture(const Frame& frame)
 // the enlarged picture, the smallest whole-pixel enlargement that covers the
 // rectangle, and the bilinear scaler from it to the rectangle, in slices on
 // the encoder's number of threads.
-void VideoWriter::OpenConverters(const Frame& frame, const PictureRect& rect)
+void VideoWriter::OpenConverters(const platform::Frame& frame, const PictureRect& rect)
 {
 	colours_.reset(sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGB24, frame.width, frame.height,
 	                              AV_PIX_FMT_YUV444P, SWS_POINT, nullptr, nullptr, nullptr));
@@ -501,7 +502,7 @@ void VideoWriter::Send(AVCodecContext* codec, AVStream* stream, const AVFrame* f
 	}
 }
 
-void VideoWriter::Finish(EmuTime end)
+void VideoWriter::Finish(platform::EmuTime end)
 {
 	if (finished_) {
 		return;
@@ -568,4 +569,4 @@ void VideoWriter::Close()
 	format_.reset();
 }
 
-} // namespace platform
+} // namespace host

@@ -17,7 +17,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVStream;
 
-namespace platform {
+namespace host {
 
 struct VideoSettings {
 	int width = 1440;  // even
@@ -48,7 +48,7 @@ struct VideoSettings {
 // final one, it gets its final name only when Finish() succeeds; otherwise
 // it is removed. It cannot go to a FIFO or device: the index is written at
 // the end, at the front.
-class VideoWriter : public FrameSink, public AudioSink {
+class VideoWriter : public platform::FrameSink, public platform::AudioSink {
 public:
 	static constexpr int AudioRate = 48000;
 	static constexpr int TimeBase = 90000; // video ticks per second
@@ -60,19 +60,19 @@ public:
 	VideoWriter(const VideoWriter&) = delete;
 	VideoWriter& operator=(const VideoWriter&) = delete;
 
-	void OnFrame(const Frame& frame) override;
+	void OnFrame(const platform::Frame& frame) override;
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 
 	// Ends the recording at `end`: the last picture lasts until then and the
 	// sound is cut or filled with silence to end there too. Then the file
 	// gets its final name. Throws std::runtime_error when writing failed.
-	void Finish(EmuTime end);
+	void Finish(platform::EmuTime end);
 
 private:
 	void OpenVideoEncoder(const VideoSettings& settings);
 	void OpenAudioEncoder();
-	void ConvertPicture(const Frame& frame);
-	void OpenConverters(const Frame& frame, const PictureRect& rect);
+	void ConvertPicture(const platform::Frame& frame);
+	void OpenConverters(const platform::Frame& frame, const PictureRect& rect);
 	void AllocatePlanes(AVFrame* frame, int width, int height);
 	void Enlarge();
 	void SendPicture(std::int64_t pts, std::int64_t next_pts);
@@ -119,4 +119,4 @@ private:
 	SerialWorker worker_;
 };
 
-} // namespace platform
+} // namespace host

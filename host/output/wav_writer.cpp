@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-namespace platform {
+namespace host {
 namespace {
 
 void Put16(char*& p, std::uint16_t v)
@@ -128,4 +128,4 @@ void WavWriter::WriteResampled()
 	data_bytes_ += bytes_.size();
 }
 
-} // namespace platform
+} // namespace host

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 // Writes the card's output as a 16-bit stereo PCM WAV file at 48,000 Hz,
 // resampled from the card's rate (which may change mid-stream). The input is
@@ -18,7 +18,7 @@ namespace platform {
 // fills in the header's sizes and gives the file its name (an OutputFile).
 // Into a FIFO or device the header says the data runs as long as a WAV can
 // say, as streamed WAVs do. A writer destroyed unfinished leaves nothing.
-class WavWriter : public AudioSink {
+class WavWriter : public platform::AudioSink {
 public:
 	static constexpr int Rate = 48000;
 
@@ -55,4 +55,4 @@ private:
 	SerialWorker worker_;
 };
 
-} // namespace platform
+} // namespace host

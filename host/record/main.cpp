@@ -45,7 +45,7 @@ struct Options {
 	std::string png_dir;
 	std::vector<double> png_at;
 	std::string video;
-	platform::VideoSettings video_settings;
+	host::VideoSettings video_settings;
 };
 
 // Whole decimal number from `low` to `high`.
@@ -61,7 +61,7 @@ int ParseWhole(std::string_view text, int low, int high, const std::string& what
 }
 
 // WxH, both even (the colour planes are halved), at least 16 and at most 8192.
-void ParseSize(const std::string& text, platform::VideoSettings& settings)
+void ParseSize(const std::string& text, host::VideoSettings& settings)
 {
 	const std::size_t x = text.find('x');
 	if (x == std::string::npos) {
@@ -200,13 +200,13 @@ private:
 		if (!have_held_) {
 			if (!warned_) {
 				std::fprintf(stderr, "qolm-record: no frame formed by %s s; no picture written for it%s\n",
-				             platform::FormatSeconds(shot.at).c_str(),
+				             host::FormatSeconds(shot.at).c_str(),
 				             next_shot_ < shots_.size() ? " (nor for later times without a frame)" : "");
 				warned_ = true;
 			}
 			return;
 		}
-		platform::WritePng(shot.file, held_);
+		host::WritePng(shot.file, held_);
 		++pictures_written_;
 	}
 
@@ -298,9 +298,9 @@ int Record(const Options& options)
 			throw std::runtime_error("cannot create the folder " + options.png_dir + ": " + error.message());
 		}
 	}
-	std::unique_ptr<platform::VideoWriter> video;
+	std::unique_ptr<host::VideoWriter> video;
 	if (!options.video.empty()) {
-		video = std::make_unique<platform::VideoWriter>(options.video, options.video_settings);
+		video = std::make_unique<host::VideoWriter>(options.video, options.video_settings);
 	}
 
 	for (const std::string& warning : frontends::DataFileWarnings(options.data)) {
@@ -348,7 +348,7 @@ int Record(const Options& options)
 		video->Finish(pc.Now());
 	}
 	if (!stopped.empty()) {
-		std::fprintf(stderr, "%s: stopped at %s s: %s\n", Program, platform::FormatSeconds(pc.Now()).c_str(),
+		std::fprintf(stderr, "%s: stopped at %s s: %s\n", Program, host::FormatSeconds(pc.Now()).c_str(),
 		             stopped.c_str());
 	}
 	std::vector<std::string> written = outputs.names();

@@ -58,7 +58,7 @@ std::runtime_error InTrace(const std::string& trace, const frontends::TraceError
 int Replay(const Options& options)
 {
 	std::ifstream trace = frontends::OpenTrace(options.trace);
-	platform::AddRunInput(options.trace, "the trace");
+	host::AddRunInput(options.trace, "the trace");
 	frontends::RunOutputs outputs(options.files);
 	platform::Pc pc;
 	outputs.Attach(pc);

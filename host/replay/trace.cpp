@@ -153,7 +153,7 @@ void RunOp(platform::Pc& pc, const TraceOp& op, std::ostream& out)
 			throw TraceError(op.line, "no frame has been formed yet for png " + op.file);
 		}
 		try {
-			platform::WritePng(op.file, frame);
+			host::WritePng(op.file, frame);
 		} catch (const std::runtime_error& error) {
 			throw TraceError(op.line, error.what());
 		}

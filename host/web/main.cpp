@@ -68,7 +68,7 @@ platform::PcConfig PageConfig()
 // The frame log, one JSON line a frame, as qolm-record --frame-log writes it.
 class FrameLogText : public platform::FrameSink {
 public:
-	void OnFrame(const platform::Frame& frame) override { text += platform::FrameLogLine(frame) + '\n'; }
+	void OnFrame(const platform::Frame& frame) override { text += host::FrameLogLine(frame) + '\n'; }
 	std::string text;
 };
 
@@ -92,7 +92,7 @@ private:
 int Record(const Options& options)
 {
 	platform::Pc pc(PageConfig());
-	platform::TerminalCopy terminal(pc);
+	host::TerminalCopy terminal(pc);
 	FrameLogText log;
 	pc.vga().SetFrameSink(&log);
 	std::optional<StopAt> stop;
@@ -117,7 +117,7 @@ constexpr EmuTime GoodbyeShown = platform::PicosPerSecond / 10;
 int Play()
 {
 	platform::Pc pc(PageConfig());
-	platform::TerminalCopy terminal(pc);
+	host::TerminalCopy terminal(pc);
 	web::CanvasFrames frames;
 	web::PageAudio audio;
 	web::PagePacer pacer(pc.keyboard(), audio);

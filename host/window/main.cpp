@@ -107,7 +107,7 @@ public:
 			throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
 		}
 		SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-		rect_ = platform::FourByThreeRect(surface_->w, surface_->h);
+		rect_ = host::FourByThreeRect(surface_->w, surface_->h);
 		SDL_FreeSurface(scaled_);
 		scaled_ = nullptr;
 		if (width_ > 0 && rect_.width > 0 && rect_.height > 0) {
@@ -178,7 +178,7 @@ public:
 			std::snprintf(name, sizeof name, "qolm-%04d.png", number);
 			std::error_code error;
 			if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
-				platform::WritePng(name, shot);
+				host::WritePng(name, shot);
 				return name;
 			}
 		}
@@ -191,7 +191,7 @@ private:
 		if (!scaled_) {
 			return;
 		}
-		const platform::SharpScaler::Rows rows = scaler_.Scale(picture_.data(), first, last);
+		const host::SharpScaler::Rows rows = scaler_.Scale(picture_.data(), first, last);
 		SDL_Rect band{0, rows.first, rect_.width, rows.last - rows.first};
 		SDL_Rect target{rect_.x, rect_.y + rows.first, band.w, band.h};
 		SDL_BlitSurface(scaled_, &band, surface_, &target);
@@ -207,8 +207,8 @@ private:
 	SDL_Rect windowed_{};            // where the window was before
 	SDL_Surface* surface_ = nullptr; // the window's, owned by SDL
 	SDL_Surface* scaled_ = nullptr;  // over the scaler's target
-	platform::PictureRect rect_;
-	platform::SharpScaler scaler_;
+	host::PictureRect rect_;
+	host::SharpScaler scaler_;
 	std::vector<std::uint8_t> picture_;
 	std::uint64_t shown_picture_ = 0;
 	int width_ = 0;
@@ -224,8 +224,7 @@ enum class StopReason { None, Closed, Interrupted, KeyAfterShow };
 // key ends the program too.
 class WindowInput {
 public:
-	WindowInput(Window& window, platform::Keyboard& keyboard, platform::SdlAudioOut& audio,
-	            frontends::RealTimePacer& pacer)
+	WindowInput(Window& window, platform::Keyboard& keyboard, host::SdlAudioOut& audio, frontends::RealTimePacer& pacer)
 	    : window_(window), keyboard_(keyboard), audio_(audio), pacer_(pacer)
 	{
 	}
@@ -329,7 +328,7 @@ private:
 
 	Window& window_;
 	platform::Keyboard& keyboard_;
-	platform::SdlAudioOut& audio_;
+	host::SdlAudioOut& audio_;
 	frontends::RealTimePacer& pacer_;
 	StopReason stop_ = StopReason::None;
 	bool swallowed_enter_ = false;
@@ -345,10 +344,10 @@ int RunShow(bool full_screen)
 		std::fprintf(stderr, "%s: %s\n", Program, warning.c_str());
 	}
 	platform::Pc pc(config);
-	platform::TerminalCopy terminal(pc);
+	host::TerminalCopy terminal(pc);
 
 	Window window(full_screen);
-	platform::SdlAudioOut audio(Program);
+	host::SdlAudioOut audio(Program);
 	std::optional<WindowInput> input;
 	frontends::RealTimePacer pacer([&input](EmuTime) { input->Step(); });
 	input.emplace(window, pc.keyboard(), audio, pacer);
@@ -419,7 +418,7 @@ int main(int argc, char** argv)
 		int started = 0;
 		{
 			// The display libraries' own complaints stay off the terminal.
-			platform::QuietStderr quiet;
+			host::QuietStderr quiet;
 			started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 		}
 		if (started != 0) {

@@ -90,7 +90,7 @@ public:
 			hashes_.push_back(held_);
 		}
 		if (hashes_.size() < at_.size()) {
-			held_ = at_[hashes_.size()] - frame.time < Window ? platform::HashHex(platform::FrameHash(frame))
+			held_ = at_[hashes_.size()] - frame.time < Window ? host::HashHex(host::FrameHash(frame))
 			                                                  : "no frame in the 50 ms before";
 		}
 	}

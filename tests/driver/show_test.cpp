@@ -202,12 +202,12 @@ TEST_F(ShowTest, GoldenFramesOfTheQuestionAndTheGoodbye)
 	ASSERT_TRUE(exited_);
 	EXPECT_EQ(question.frame.width, 720);
 	EXPECT_EQ(question.frame.height, 400);
-	EXPECT_EQ(platform::HashHex(platform::FrameHash(question.frame)), "4001827f48d12b55");
+	EXPECT_EQ(host::HashHex(host::FrameHash(question.frame)), "4001827f48d12b55");
 
 	FrameAt goodbye(pc_.Now() + FromSeconds(0.5));
 	pc_.vga().SetFrameSink(&goodbye);
 	pc_.AdvanceBy(FromSeconds(0.5));
-	const std::string hash = platform::HashHex(platform::FrameHash(goodbye.frame));
+	const std::string hash = host::HashHex(host::FrameHash(goodbye.frame));
 	EXPECT_TRUE(hash == "e5e6f56a1fce7db7" || hash == "375f62ce22ef2807") << hash;
 }
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-namespace platform {
+namespace host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -297,4 +297,4 @@ TEST(OutputFile, ASignalHandlerRemovesWhatIsUnfinished)
 }
 
 } // namespace
-} // namespace platform
+} // namespace host

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
-Frame SmallFrame()
+platform::Frame SmallFrame()
 {
-	Frame frame;
+	platform::Frame frame;
 	frame.time = 1'234'567'891'234; // 1.234567891234 s
 	frame.number = 42;
 	frame.width = 2;
@@ -84,7 +84,7 @@ template <typename Log> std::pair<std::string, std::string> BurstLines()
 	{
 		Log log(out);
 		for (std::size_t i = 0; i < pictures.size(); ++i) {
-			Frame frame = SmallFrame();
+			platform::Frame frame = SmallFrame();
 			frame.number = i;
 			frame.picture = pictures[i];
 			frame.width = 3 + static_cast<int>(pictures[i] % 4) * 5;
@@ -112,13 +112,13 @@ TEST(EventLogTest, WritesEachEventAsAJsonLine)
 	std::ostringstream out;
 	EventLog log(out);
 	log.OnModeSet(0, 0x13);
-	log.OnPrint(PicosPerSecond / 2, "say \"hi\"\\\r\n\x01 \xC2\xB7-=>");
-	log.OnOpen(PicosPerMilli, "QOLM\xC2\xA0!.001", true);
-	log.OnOpen(PicosPerMilli, "NONE", false);
-	log.OnKeyRead(3 * PicosPerSecond, 0x15, 'y');
-	log.OnTimerDivisor(PicosPerMicro, 11932);
+	log.OnPrint(platform::PicosPerSecond / 2, "say \"hi\"\\\r\n\x01 \xC2\xB7-=>");
+	log.OnOpen(platform::PicosPerMilli, "QOLM\xC2\xA0!.001", true);
+	log.OnOpen(platform::PicosPerMilli, "NONE", false);
+	log.OnKeyRead(3 * platform::PicosPerSecond, 0x15, 'y');
+	log.OnTimerDivisor(platform::PicosPerMicro, 11932);
 	log.OnVectorChange(0, 8);
-	log.OnExit(12 * PicosPerSecond + 1000, 0);
+	log.OnExit(12 * platform::PicosPerSecond + 1000, 0);
 	EXPECT_EQ(out.str(),
 	          "{\"t\":0.000000000,\"event\":\"mode\",\"mode\":19}\n"
 	          "{\"t\":0.500000000,\"event\":\"print\",\"text\":\"say \\\"hi\\\"\\\\\\r\\n\\u0001 \xC2\xB7-=>\"}\n"
@@ -131,4 +131,4 @@ TEST(EventLogTest, WritesEachEventAsAJsonLine)
 }
 
 } // namespace
-} // namespace platform
+} // namespace host

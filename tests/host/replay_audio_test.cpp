@@ -54,7 +54,7 @@ TEST(ReplayAudioTest, ARegisterProgramPlaysIntoTheWavFile)
 	const std::filesystem::path wav_path = test_support::TempPath("tone.wav");
 	{
 		platform::Pc pc{test_support::TestPcConfig()};
-		platform::WavWriter wav(wav_path);
+		host::WavWriter wav(wav_path);
 		pc.gf1().SetAudioSink(&wav);
 		std::ostringstream out;
 		RunTrace(pc, ParseTrace(ToneTrace()), out);
@@ -102,7 +102,7 @@ TEST(ReplayAudioTest, TheExamplesSoundIsUnchanged)
 		bytes[i * 2 + 1] = static_cast<std::uint8_t>(sample >> 8);
 	}
 	EXPECT_EQ(capture.samples.size() / 2, 66194u); // the trace's 1.5 s at 44100 Hz
-	EXPECT_EQ(platform::HashHex(platform::Fnv1a64(bytes.data(), bytes.size())), "19d994bcb863c153");
+	EXPECT_EQ(host::HashHex(host::Fnv1a64(bytes.data(), bytes.size())), "19d994bcb863c153");
 }
 
 } // namespace

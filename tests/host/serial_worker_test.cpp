@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
 TEST(SerialWorker, RunsTasksInTheOrderPosted)
@@ -42,4 +42,4 @@ TEST(SerialWorker, AFailedTaskDropsTheRestAndIsThrownByTheNextCall)
 }
 
 } // namespace
-} // namespace platform
+} // namespace host

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
 std::vector<std::uint32_t> Target(const SharpScaler& scaler, int width, int height)
@@ -79,4 +79,4 @@ TEST(SharpScaler, ScalingChangedRowsAloneGivesTheWholePictureScaledAgain)
 }
 
 } // namespace
-} // namespace platform
+} // namespace host

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace host {
 namespace {
 
 struct FileCloser {
@@ -31,7 +31,7 @@ TEST(TerminalCopy, FollowsTheScreensLinesAndEndsTheOpenOne)
 	const std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
 	ASSERT_TRUE(out);
 	{
-		Pc pc;
+		platform::Pc pc;
 		TerminalCopy terminal(pc, out.get());
 		pc.DosPrint("Prompt\xFA-=>$");
 		EXPECT_EQ(Contents(out.get()), "Prompt\u00B7-=>");
@@ -39,7 +39,7 @@ TEST(TerminalCopy, FollowsTheScreensLinesAndEndsTheOpenOne)
 		pc.DosPrint((std::string(85, 'a') + "\r\nnext$").c_str());
 		try {
 			pc.DosTerminate(0);
-		} catch (const ProgramExit&) {
+		} catch (const platform::ProgramExit&) {
 		}
 		pc.DosPrint("stopped mid-line$");
 	}
@@ -48,4 +48,4 @@ TEST(TerminalCopy, FollowsTheScreensLinesAndEndsTheOpenOne)
 }
 
 } // namespace
-} // namespace platform
+} // namespace host

@@ -256,7 +256,7 @@ TEST(VideoRecordingTest, ATrackEndingOnALongStillEndsWithTheSound)
 	constexpr int Moving = 40;
 	constexpr platform::EmuTime End = Moving * FramePeriod + 3 * platform::PicosPerSecond + FramePeriod / 3;
 	{
-		platform::VideoWriter writer(video, platform::VideoSettings{320, 240, 30});
+		host::VideoWriter writer(video, host::VideoSettings{320, 240, 30});
 		platform::Frame frame;
 		frame.width = 32;
 		frame.height = 20;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
@@ -148,4 +148,4 @@ TEST_F(WavWriterTest, IntoAFifoTheSizesAreOpenEnded)
 }
 
 } // namespace
-} // namespace platform
+} // namespace host

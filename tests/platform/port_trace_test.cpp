@@ -70,18 +70,18 @@ TEST(PortTrace, APollIsOneRecordAfterTheInterruptsTakenDuringIt)
 
 TEST(PortTrace, LogLines)
 {
-	EXPECT_EQ(PortLogLine(PortAccess{.time = PicosPerMicro, .port = 0x3C4, .op = PortOp::Write, .value = 2}),
+	EXPECT_EQ(host::PortLogLine(PortAccess{.time = PicosPerMicro, .port = 0x3C4, .op = PortOp::Write, .value = 2}),
 	          R"({"t":0.000001000,"op":"out","width":8,"port":964,"value":2})");
-	EXPECT_EQ(PortLogLine(PortAccess{.time = 0, .port = 0x324, .width = 16, .op = PortOp::Read, .value = 0x1234}),
+	EXPECT_EQ(host::PortLogLine(PortAccess{.time = 0, .port = 0x324, .width = 16, .op = PortOp::Read, .value = 0x1234}),
 	          R"({"t":0.000000000,"op":"in","width":16,"port":804,"value":4660})");
-	EXPECT_EQ(PortLogLine(PortAccess{.time = 2 * PicosPerMicro,
-	                                 .port = 0x3DA,
-	                                 .op = PortOp::Poll,
-	                                 .value = 9,
-	                                 .mask = 8,
-	                                 .expected = 8,
-	                                 .reads = 3,
-	                                 .first_read = PicosPerMicro}),
+	EXPECT_EQ(host::PortLogLine(PortAccess{.time = 2 * PicosPerMicro,
+	                                       .port = 0x3DA,
+	                                       .op = PortOp::Poll,
+	                                       .value = 9,
+	                                       .mask = 8,
+	                                       .expected = 8,
+	                                       .reads = 3,
+	                                       .first_read = PicosPerMicro}),
 	          R"({"t":0.000002000,"op":"poll","width":8,"port":986,"value":9,"mask":8,"expected":8,"reads":3,)"
 	          R"("first":0.000001000})");
 }
