@@ -1,6 +1,7 @@
 #include "platform/vga/vga.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -13,12 +14,7 @@ std::uint8_t RotateRight(std::uint8_t value, int count)
 
 } // namespace
 
-Vga::Vga(Clock& clock) : clock_(clock), planes_(std::make_unique<VgaPlanes>())
-{
-	for (auto& plane : *planes_) {
-		plane.fill(0);
-	}
-}
+Vga::Vga(Clock& clock) : clock_(clock), planes_(std::make_unique<VgaPlanes>()) {}
 
 Vga::~Vga() = default;
 
@@ -101,7 +97,11 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 	case vga::SequencerDataPort:
 		if (sr_index_ < vga::SequencerCount) {
 			regs_.sr[sr_index_] = value;
-			Retime();
+			// Of the sequencer, only Clocking Mode (dot clock and character
+			// width) moves the raster.
+			if (sr_index_ == vga::SequencerClockingMode) {
+				Retime();
+			}
 		}
 		return;
 	case vga::DacMaskPort:
@@ -236,6 +236,14 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 	if (planes == 0) {
 		return;
 	}
+	if (PlainStores()) {
+		for (int p = 0; p < 4; ++p) {
+			if (planes & (1 << p)) {
+				StorePlane(p, plane_offset, value);
+			}
+		}
+		return;
+	}
 
 	const std::uint8_t set_reset = regs_.gc[vga::GraphicsSetReset];
 	const std::uint8_t enable_set_reset = regs_.gc[vga::GraphicsEnableSetReset];
@@ -280,6 +288,87 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 			break;
 		}
 		StorePlane(p, plane_offset, static_cast<std::uint8_t>((data & bit_mask) | (latch & ~bit_mask)));
+	}
+}
+
+bool Vga::PlainStores() const
+{
+	const std::uint8_t rotate = regs_.gc[vga::GraphicsDataRotate];
+	return vga::GraphicsWriteMode.Get(regs_.gc[vga::GraphicsModeRegister]) == 0 &&
+	       vga::GraphicsRotateCount.Get(rotate) == 0 && vga::GraphicsFunction.Get(rotate) == 0 &&
+	       regs_.gc[vga::GraphicsBitMask] == 0xFF &&
+	       (regs_.gc[vga::GraphicsEnableSetReset] & vga::SequencerPlanes.Get(regs_.sr[vga::SequencerMapMask])) == 0;
+}
+
+bool Vga::PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_t count)
+{
+	std::uint32_t first = 0;
+	std::uint32_t last = 0;
+	if (count == 0 || !PlainStores() || !WindowOffset(address, first) ||
+	    !WindowOffset(address + static_cast<std::uint32_t>(count - 1), last) || last - first != count - 1) {
+		return false;
+	}
+	const auto map_mask = static_cast<unsigned>(vga::SequencerPlanes.Get(regs_.sr[vga::SequencerMapMask]));
+	std::uint32_t low = changed_low_;
+	std::uint32_t high = changed_high_;
+	bool changed = false;
+	// Chain-4 puts every fourth byte in a plane, odd/even every second; each
+	// enabled plane takes its bytes at their offset with the low bits cleared.
+	const bool chain4 = regs_.Chain4();
+	if (chain4 || regs_.OddEvenWrites()) {
+		const std::uint32_t step = chain4 ? 4 : 2;
+		for (unsigned plane = 0; plane < 4; ++plane) {
+			if (!(map_mask >> plane & 1)) {
+				continue;
+			}
+			std::uint8_t* cells = (*planes_)[plane].data();
+			const std::uint32_t lane = plane & (step - 1);
+			for (std::uint32_t offset = first + ((lane - first) & (step - 1)); offset <= last; offset += step) {
+				const std::uint8_t value = values[offset - first];
+				const std::uint32_t cell = offset - lane;
+				if (cells[cell] != value) {
+					cells[cell] = value;
+					changed = true;
+					low = std::min(low, cell);
+					high = std::max(high, cell);
+				}
+			}
+		}
+	} else {
+		// Every enabled plane takes the bytes as they are: copy the span
+		// between the first and the last byte that differ.
+		for (unsigned plane = 0; plane < 4; ++plane) {
+			std::uint8_t* cells = (*planes_)[plane].data() + first;
+			if (!(map_mask >> plane & 1) || std::memcmp(cells, values, count) == 0) {
+				continue;
+			}
+			const std::size_t from =
+			    static_cast<std::size_t>(std::mismatch(values, values + count, cells).first - values);
+			std::size_t to = count - 1;
+			while (cells[to] == values[to]) {
+				--to;
+			}
+			std::memcpy(cells + from, values + from, to - from + 1);
+			changed = true;
+			low = std::min(low, first + static_cast<std::uint32_t>(from));
+			high = std::max(high, first + static_cast<std::uint32_t>(to));
+		}
+	}
+	if (changed) {
+		planes_changed_ = true;
+		changed_low_ = static_cast<std::uint16_t>(low);
+		changed_high_ = static_cast<std::uint16_t>(high);
+	}
+	return true;
+}
+
+void Vga::StoreRun(std::uint32_t address, const std::uint8_t* values, std::size_t count)
+{
+	if (PlainRun(address, values, count)) {
+		return;
+	}
+	for (std::size_t i = 0; i < count; ++i) {
+		WriteMemory(address + static_cast<std::uint32_t>(i), values[i]);
 	}
 }
 

@@ -9,6 +9,7 @@
 #include "platform/vga/vga_timing.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +34,9 @@ public:
 	// mapped to the planes by the graphics controller and memory mode.
 	void WriteMemory(std::uint32_t address, std::uint8_t value);
 	std::uint8_t ReadMemory(std::uint32_t address);
+	// A string store: `count` bytes from `values` at consecutive addresses
+	// from `address`, each exactly as WriteMemory would store it, in order.
+	void StoreRun(std::uint32_t address, const std::uint8_t* values, std::size_t count);
 
 	// Retrace start: forms the frame just scanned and latches the start address.
 	EmuTime NextEventTime() const override;
@@ -84,6 +88,13 @@ private:
 	void LoadLatches(std::uint16_t plane_offset);
 	// A store into a plane, noting whether it changed the picture's memory.
 	void StorePlane(int plane, std::uint16_t offset, std::uint8_t value);
+	// Whether a store replaces the enabled planes' bytes with the processor's
+	// byte as it is: write mode 0, no rotation, no logical function, no
+	// set/reset on an enabled plane, every bit of the bit mask.
+	bool PlainStores() const;
+	// A run through the plain-store path when it applies to the whole of it
+	// (inside the window, no wrap of the plane offset); false otherwise.
+	bool PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_t count);
 
 	// Timing: a dot counter from an epoch, exact in integers.
 	std::int64_t DotAt(EmuTime t) const;
