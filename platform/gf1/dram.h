@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/core/zeroed_memory.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace platform::gf1 {
 
@@ -15,7 +16,7 @@ public:
 	static constexpr std::uint32_t Size = 1u << 20;
 	static constexpr std::uint32_t AddressMask = Size - 1;
 
-	Dram() : bytes_(Size + 16, 0) {}
+	Dram() : bytes_(Size + 16) {}
 
 	std::uint8_t Read(std::uint32_t address) const { return bytes_[address & AddressMask]; }
 	void Write(std::uint32_t address, std::uint8_t value)
@@ -41,7 +42,7 @@ public:
 	}
 
 private:
-	std::vector<std::uint8_t> bytes_;
+	ZeroedMemory bytes_;
 };
 
 } // namespace platform::gf1

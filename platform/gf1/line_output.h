@@ -25,6 +25,12 @@ public:
 	// Filters interleaved stereo DAC values in place, rounded and saturated.
 	void Filter(std::int16_t* stereo, std::size_t frames);
 
+	// Whether the filter has settled at 0, so that silence passes unchanged.
+	bool AtRest() const
+	{
+		return sides_[0].previous == 0 && sides_[0].level == 0 && sides_[1].previous == 0 && sides_[1].level == 0;
+	}
+
 private:
 	static constexpr int FractionBits = 16;
 	static constexpr int CoefficientBits = 24;
