@@ -327,6 +327,13 @@ void Gf1::MixFrames(std::int64_t count)
 	const int voices = ActiveVoices();
 	const bool running = (reset_ & ResetRunBit) != 0;
 	const bool audible = Audible();
+	if (!running && !audible && (tap_ == Tap::Dac || line_output_.AtRest())) {
+		// Held in reset with a silent DAC and a settled line output, every
+		// frame is 0 and nothing moves.
+		frames_produced_ += static_cast<std::uint64_t>(count);
+		pending_.resize(pending_.size() + static_cast<std::size_t>(count) * 2, 0);
+		return;
+	}
 	while (count > 0) {
 		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, ChunkFrames));
 		count -= static_cast<std::int64_t>(frames);
