@@ -12,6 +12,11 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 	if (frame.width <= 0 || frame.height <= 0) {
 		return;
 	}
+	const bool same_size = frame.width == width_ && frame.height == height_;
+	if (same_size && frame.picture != 0 && frame.picture == picture_) {
+		return;
+	}
+	picture_ = frame.picture;
 	const auto row_bytes = static_cast<std::size_t>(frame.width) * 3;
 	// Eight bytes at a time: most frames equal the one shown.
 	const auto differs = [&](int row) {
@@ -31,7 +36,7 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 	};
 	int first = 0;
 	int last = frame.height;
-	if (frame.width == width_ && frame.height == height_) {
+	if (same_size) {
 		while (first < last && !differs(first)) {
 			++first;
 		}
@@ -57,6 +62,9 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 		rgba_[i * 4 + 3] = 0xFF;
 	}
 	qolm_draw_frame(rgba_.data(), width_, height_, first, last);
+	if (unshown_since_ == platform::TimedDevice::Never) {
+		unshown_since_ = frame.time;
+	}
 }
 
 } // namespace web
