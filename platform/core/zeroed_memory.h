@@ -43,6 +43,7 @@ public:
 	std::uint8_t& operator[](std::size_t index) { return bytes_[index]; }
 	std::uint8_t operator[](std::size_t index) const { return bytes_[index]; }
 	std::span<std::uint8_t> bytes() { return {bytes_.get(), size_}; }
+	const std::uint8_t* data() const { return bytes_.get(); }
 	std::size_t size() const { return size_; }
 
 private:
