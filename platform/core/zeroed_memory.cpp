@@ -1,48 +1,66 @@
 #include "platform/core/zeroed_memory.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 namespace platform {
 namespace {
 
-// A few freed blocks, enough for the machines a process has at once.
-constexpr std::size_t KeptBlocks = 8;
+// A few freed blocks of the thread, enough for the machines it has at once;
+// freed for good when the thread ends. A machine that outlives the list
+// (a static one) frees its blocks itself.
+class KeptBlocks {
+public:
+	~KeptBlocks()
+	{
+		for (std::size_t i = 0; i < count_; ++i) {
+			std::free(blocks_[i].memory);
+		}
+		count_ = 0;
+		closed_ = true;
+	}
 
-struct KeptBlock {
-	void* memory;
-	std::size_t size;
+	void* Take(std::size_t size)
+	{
+		for (std::size_t i = 0; i < count_; ++i) {
+			if (blocks_[i].size == size) {
+				void* memory = blocks_[i].memory;
+				blocks_[i] = blocks_[--count_];
+				return memory;
+			}
+		}
+		return nullptr;
+	}
+
+	bool Keep(void* memory, std::size_t size)
+	{
+		if (closed_ || count_ == blocks_.size()) {
+			return false;
+		}
+		blocks_[count_++] = Block{memory, size};
+		return true;
+	}
+
+private:
+	struct Block {
+		void* memory = nullptr;
+		std::size_t size = 0;
+	};
+	std::array<Block, 8> blocks_{};
+	std::size_t count_ = 0;
+	bool closed_ = false;
 };
 
-std::mutex kept_mutex;
-std::vector<KeptBlock>& Kept()
-{
-	// Outlives every machine, and has room for all it keeps.
-	static auto* kept = [] {
-		auto* blocks = new std::vector<KeptBlock>;
-		blocks->reserve(KeptBlocks);
-		return blocks;
-	}();
-	return *kept;
-}
+thread_local KeptBlocks kept;
 
 } // namespace
 
 void* TakeZeroedBlock(std::size_t size)
 {
-	{
-		const std::lock_guard lock(kept_mutex);
-		std::vector<KeptBlock>& kept = Kept();
-		for (auto block = kept.begin(); block != kept.end(); ++block) {
-			if (block->size == size) {
-				void* memory = block->memory;
-				kept.erase(block);
-				std::memset(memory, 0, size);
-				return memory;
-			}
-		}
+	if (void* memory = kept.Take(size)) {
+		std::memset(memory, 0, size);
+		return memory;
 	}
 	void* memory = std::calloc(size, 1);
 	if (!memory) {
@@ -53,18 +71,9 @@ void* TakeZeroedBlock(std::size_t size)
 
 void GiveBackZeroedBlock(void* memory, std::size_t size) noexcept
 {
-	if (!memory) {
-		return;
+	if (memory && !kept.Keep(memory, size)) {
+		std::free(memory);
 	}
-	{
-		const std::lock_guard lock(kept_mutex);
-		std::vector<KeptBlock>& kept = Kept();
-		if (kept.size() < KeptBlocks) {
-			kept.push_back(KeptBlock{memory, size});
-			return;
-		}
-	}
-	std::free(memory);
 }
 
 } // namespace platform

@@ -11,10 +11,10 @@ namespace platform {
 
 // Large blocks that start as zeros. A new block comes zeroed from the system
 // (calloc): it is not cleared byte by byte, and its pages are mapped in only
-// once the machine touches them. A freed block is kept for the next one of
-// its size, cleared when taken again: a process that builds machine after
-// machine (the tests, the fuzz targets) would otherwise have each block
-// mapped anew and every page it touches faulted in.
+// once the machine touches them. A freed block is kept for the thread's next
+// block of its size, cleared when taken again: a process that builds machine
+// after machine (the tests, the fuzz targets) would otherwise have each
+// block mapped anew and every page it touches faulted in.
 void* TakeZeroedBlock(std::size_t size);
 void GiveBackZeroedBlock(void* memory, std::size_t size) noexcept;
 
