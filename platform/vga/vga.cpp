@@ -546,16 +546,41 @@ void Vga::RunEvent(EmuTime at)
 	// as the last one is that picture again.
 	if (forms_pictures_) {
 		const std::uint64_t phase = PictureFramePhase(regs_, frame_count_);
-		const bool same_scan = last_frame_.picture != 0 && regs_ == rendered_regs_ &&
-		                       latched_start_ == rendered_start_ && phase == rendered_phase_;
-		if (planes_changed_ || !same_scan) {
+		const bool same_source = last_frame_.picture != 0 && !planes_changed_ && regs_ == rendered_regs_ &&
+		                         latched_start_ == rendered_start_;
+		const auto same_phase = [&](std::uint64_t other) { return ((phase ^ other) & phase_mask_) == 0; };
+		if (same_source && !same_phase(rendered_phase_)) {
+			// Only the blink phase moved. The pictures of the other phases are
+			// kept beside, so a cursor blinking over a still screen forms each
+			// of its pictures once.
+			std::size_t slot = 0;
+			while (slot + 1 < spare_frames_.size() && spare_frames_[slot].picture != 0 &&
+			       !same_phase(spare_phases_[slot])) {
+				++slot;
+			}
+			const bool kept = spare_frames_[slot].picture != 0 && same_phase(spare_phases_[slot]);
+			std::swap(last_frame_, spare_frames_[slot]);
+			std::swap(rendered_phase_, spare_phases_[slot]);
+			if (!kept) {
+				phase_mask_ = RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+				last_frame_.picture = ++picture_count_;
+				rendered_phase_ = phase;
+			}
+		} else if (!same_source) {
 			// Only memory changed: a 256-colour picture forms just the rows
 			// that show it again.
-			if (!same_scan ||
-			    !RenderChangedRows(regs_, *planes_, scan_lines_, changed_low_, changed_high_, last_frame_)) {
-				RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+			const bool same_scan = last_frame_.picture != 0 && regs_ == rendered_regs_ &&
+			                       latched_start_ == rendered_start_ && same_phase(rendered_phase_);
+			if (same_scan &&
+			    RenderChangedRows(regs_, *planes_, scan_lines_, changed_low_, changed_high_, last_frame_)) {
+				phase_mask_ = 0;
+			} else {
+				phase_mask_ = RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
 			}
 			last_frame_.picture = ++picture_count_;
+			for (Frame& spare : spare_frames_) {
+				spare.picture = 0; // of what was shown before
+			}
 			planes_changed_ = false;
 			changed_low_ = 0xFFFF;
 			changed_high_ = 0;
@@ -575,6 +600,28 @@ void Vga::RunEvent(EmuTime at)
 	if (sink_ && forms_pictures_) {
 		sink_->OnFrame(last_frame_);
 	}
+}
+
+EmuTime Vga::NextPictureChange() const
+{
+	if (next_retrace_time_ == Never || last_frame_.picture == 0 || planes_changed_ || regs_ != rendered_regs_ ||
+	    latched_start_ != rendered_start_ || regs_.StartAddress() != latched_start_) {
+		return next_retrace_time_;
+	}
+	if (phase_mask_ == 0) {
+		return Never;
+	}
+	// The phases turn every 8 frames and repeat every 32.
+	constexpr std::uint64_t Step = 8;
+	std::uint64_t frame = frame_count_;
+	for (int turn = 0; turn <= 4; ++turn) {
+		if (((PictureFramePhase(regs_, frame) ^ rendered_phase_) & phase_mask_) != 0) {
+			const auto ahead = static_cast<std::int64_t>(frame - frame_count_);
+			return TimeOfDot(next_retrace_dot_ + ahead * timing_.DotsPerFrame());
+		}
+		frame = (frame / Step + 1) * Step;
+	}
+	return Never;
 }
 
 std::uint8_t Vga::InputStatus1() const

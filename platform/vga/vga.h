@@ -52,6 +52,12 @@ public:
 	const Frame& LastFrame() const;
 	// Frames scanned since power-on, whether pictures are formed or not.
 	std::uint64_t FramesScanned() const { return frame_count_; }
+	// The retrace start at which the picture can next differ from the last
+	// one if nothing is written meanwhile: the next one once memory, the
+	// registers or the start address changed, else the next blink phase the
+	// picture shows; Never for a still picture. A host that knows nothing
+	// else runs may sleep until then.
+	EmuTime NextPictureChange() const;
 
 	// Direct views for tests and the BIOS.
 	std::uint8_t Plane(int plane, std::uint16_t offset) const;
@@ -187,6 +193,12 @@ private:
 	VgaRegisters rendered_regs_;
 	std::uint16_t rendered_start_ = 0;
 	std::uint64_t rendered_phase_ = 0;
+	// The blink phase bits the last picture depends on (RenderFrame's).
+	std::uint64_t phase_mask_ = 0;
+	// The pictures of the other blink phases, from the same sources as the
+	// last one (picture 0 once they changed), and their phases.
+	std::array<Frame, 3> spare_frames_;
+	std::array<std::uint64_t, 3> spare_phases_{};
 	std::uint64_t picture_count_ = 0;
 	std::vector<ScanLine> scan_lines_;
 	FrameSink* sink_ = nullptr;
