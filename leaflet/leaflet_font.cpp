@@ -22,9 +22,12 @@ namespace {
 // code is W, keeps out of column 6 and reaches column 0 instead. Strokes are one pixel wide,
 // so that a diagonal can step between two stems.
 //
-// Capitals and digits stand on row 9, which leaves three dark rows between lines. Row 10
-// holds what hangs below the line: the comma's tail, the foot of the slash, the ends of
-// the brackets. Dots are one pixel wide, as tall as they are wide on the 4:3 screen.
+// Capitals and digits are nine rows tall, rows 1 to 9, which leaves four dark rows between
+// lines: with three, a reader takes a short line for the end of the one above it. The 0 also
+// fills row 0, a row taller than the O, and stays narrower. Row 10 holds what hangs below the
+// line (the comma's tail); brackets and the slash reach from row 0 to row 10, beyond the
+// capitals, as they do in print. Dots are one pixel wide, as tall as they are wide on the 4:3
+// screen.
 struct Band {
 	std::string_view characters;
 	std::array<std::string_view, 11> rows;
