@@ -34,6 +34,8 @@ public:
 private:
 	static constexpr int FractionBits = 16;
 	static constexpr int CoefficientBits = 24;
+	// Frames filtered per pass (see Filter).
+	static constexpr std::size_t BlockFrames = 256;
 
 	struct Side {
 		std::int32_t previous = 0; // last DAC value

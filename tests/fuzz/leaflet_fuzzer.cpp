@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	static const std::vector<std::uint8_t> two_pages = TwoPages();
 	const std::vector<std::uint8_t>& own_background = fuzz::OwnDataFile(5);
 	fuzz::SceneRig rig(5, FuzzText ? own_background.data() : data, FuzzText ? own_background.size() : size);
-	shared::SharedData& shared = *rig.shared;
+	shared::SharedData& shared = rig.shared;
 	const std::span<const std::uint8_t> text = FuzzText ? std::span(data, size) : std::span(two_pages);
 	leaflet::Reader reader(rig.pc, rig.display, shared, text);
 	// The state the scenes before leave: unchained 320x200, the reader's

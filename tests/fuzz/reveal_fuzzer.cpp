@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	fuzz::SceneRig rig(REVEAL_FILE, data, size);
-	reveal::PictureReveal reveal(rig.pc, rig.display, *rig.shared);
-	shared::SharedData& shared = *rig.shared;
+	reveal::PictureReveal reveal(rig.pc, rig.display, rig.shared);
+	shared::SharedData& shared = rig.shared;
 	const bool top = REVEAL_FILE == 1;
 	const std::vector<std::uint8_t>& other = fuzz::OwnDataFile(top ? 2 : 1);
 	std::copy_n(other.begin(), std::min(other.size(), shared::RawImageBytes),

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	fuzz::SceneRig rig(4, data, size);
-	titles::TitleScreens titles(rig.pc, rig.display, *rig.shared);
+	titles::TitleScreens titles(rig.pc, rig.display, rig.shared);
 	std::array<std::uint8_t, 98> text = titles::OpeningText;
 	rig.Run(platform::FromSeconds(10), [&] {
 		titles.MapTitleText(text.data());
