@@ -31,6 +31,7 @@ public:
 	explicit WavWriter(const std::filesystem::path& path, Work work = Work::OnWorker);
 
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
+	bool Live() const override { return false; }
 	// Throws std::runtime_error when the file could not be written.
 	void Finish();
 

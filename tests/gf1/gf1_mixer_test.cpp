@@ -199,6 +199,52 @@ TEST(Gf1Mixer, SameProgramGivesTheSameOutputBitForBit)
 	EXPECT_NEAR(frames_20 / 30870.0, 0.027, 0.0001);
 }
 
+// The same capture as a file takes it: not heard as it comes.
+class FileCapture : public Capture {
+public:
+	bool Live() const override { return false; }
+};
+
+// Short blocks go only to a live sink while the card is audible; a silent
+// card, a file or no sink at all get long ones. A live sink that comes to an
+// audible card gets a short block next.
+TEST(Gf1Mixer, OnlyALiveSinkHearingTheCardGetsShortBlocks)
+{
+	using platform::Gf1;
+	struct Case {
+		bool live;
+		std::uint8_t mix_control; // bit 1: line out off
+		std::int64_t frames;
+	};
+	for (const Case c : {Case{true, 0x01, Gf1::BlockFrames}, Case{true, 0x03, Gf1::LongBlockFrames},
+	                     Case{false, 0x01, Gf1::LongBlockFrames}}) {
+		SCOPED_TRACE(testing::Message() << "live " << c.live << ", mix control " << int{c.mix_control});
+		platform::Pc pc{test_support::TestPcConfig()};
+		Card card(pc);
+		card.Init();
+		FileCapture file;
+		Capture& sink = c.live ? card.capture : file;
+		pc.gf1().SetAudioSink(&sink, Gf1::Tap::Dac);
+		pc.Out8(platform::gf1::MixControlPort, c.mix_control);
+		pc.gf1().FlushAudio();
+		sink.Clear();
+		card.RunFor(300 * PicosPerMilli);
+		ASSERT_GE(sink.blocks.size(), 3u);
+		// The first block ends what was scheduled before the flush, the last
+		// is what the run leaves.
+		for (std::size_t b = 1; b + 1 < sink.blocks.size(); ++b) {
+			EXPECT_EQ(static_cast<std::int64_t>(sink.blocks[b].frames), c.frames) << "block " << b;
+		}
+		if (!c.live && c.mix_control == 0x01) {
+			pc.gf1().SetAudioSink(&card.capture, Gf1::Tap::Dac);
+			card.capture.Clear();
+			card.RunFor(10 * PicosPerMilli);
+			ASSERT_FALSE(card.capture.blocks.empty());
+			EXPECT_LE(static_cast<std::int64_t>(card.capture.blocks[0].frames), Gf1::BlockFrames);
+		}
+	}
+}
+
 // A looped 8-bit voice over bytes of no pattern, frame by frame as the chip
 // computes it: the interpolated sample, each side's scale, the step, the
 // loop with its overshoot. The mixer takes shortcuts on long runs (a
