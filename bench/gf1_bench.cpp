@@ -2,15 +2,18 @@
 // emulated output with a number of voices playing looped waves (and the
 // rest idle). "per_voice_second" is the host time per second of output
 // divided by the playing voices, the fixed cost of the output stage (the
-// playing:0 case) included.
+// playing:0 case) included. BM_LineOutput: the board's output filter alone
+// over a second at 44,100 Hz, in the card's blocks of 128 frames.
 
 #include "platform/core/clock.h"
 #include "platform/gf1/gf1.h"
+#include "platform/gf1/line_output.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -110,3 +113,28 @@ BENCHMARK(BM_Gf1Mix)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void BM_LineOutput(benchmark::State& state)
+{
+	constexpr std::size_t Rate = 44100;
+	constexpr std::size_t Block = 128;
+	std::vector<std::int16_t> music(Rate * 2);
+	for (std::size_t n = 0; n < Rate; ++n) {
+		music[2 * n] = static_cast<std::int16_t>(
+		    std::lround(30000 * std::sin(static_cast<double>(n) * 0.031) * std::sin(static_cast<double>(n) * 0.0007)));
+		music[2 * n + 1] = static_cast<std::int16_t>((n * 7919) % 20000 - 10000);
+	}
+	gf1::LineOutput output;
+	output.SetRate(Rate);
+	std::vector<std::int16_t> work(music.size());
+	for (auto _ : state) {
+		work = music;
+		for (std::size_t at = 0; at < Rate; at += Block) {
+			output.Filter(work.data() + 2 * at, std::min(Block, Rate - at));
+		}
+		benchmark::DoNotOptimize(work.data());
+	}
+	state.counters["output_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_LineOutput)->Unit(benchmark::kMicrosecond);

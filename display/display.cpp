@@ -66,9 +66,7 @@ void Display::SetMode360x480()
 	pc_.BiosSetMode(platform::GraphicsMode13h);
 	WriteSequencer(SequencerMemoryMode, 0x06);
 	SetMapMask(0x0F);
-	for (std::uint32_t offset = 0; offset < Page360Bytes; offset += 4) {
-		pc_.VideoStore32(static_cast<std::uint16_t>(offset), 0);
-	}
+	pc_.VideoFill32(0, 0, Page360Bytes / 4);
 	WriteSequencer(SequencerReset, 0x01);
 	pc_.Out8(MiscOutputPort, 0xE7);
 	WriteSequencer(SequencerReset, 0x03);
@@ -101,11 +99,7 @@ void Display::SetUnchained200()
 void Display::ClearPlanes()
 {
 	SetMapMask(0x0F);
-	std::uint16_t offset = 0;
-	for (std::uint32_t i = 0; i < Page360Bytes; ++i) {
-		pc_.VideoStore16(offset, 0);
-		offset = static_cast<std::uint16_t>(offset + 2);
-	}
+	pc_.VideoFill16(0, 0, Page360Bytes);
 }
 
 void Display::WaitRetraceStart()

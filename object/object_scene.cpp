@@ -52,9 +52,7 @@ void ObjectScene::RunObjectScene()
 void ObjectScene::ClearBackPage()
 {
 	display_.SetMapMask(0x0F);
-	for (std::uint16_t offset = 0; offset < PageBytes; offset += 4) {
-		pc_.VideoStore32(static_cast<std::uint16_t>(BackPage + offset), 0);
-	}
+	pc_.VideoFill32(BackPage, 0, PageBytes / 4);
 }
 
 void ObjectScene::SwapPages()

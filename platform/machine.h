@@ -73,6 +73,21 @@ public:
 	virtual void VideoStore16(std::uint16_t offset, std::uint16_t value) = 0;
 	virtual void VideoStore32(std::uint16_t offset, std::uint32_t value) = 0;
 	virtual std::uint8_t VideoLoad8(std::uint16_t offset) = 0;
+	// A string store (REP STOSW, REP STOSD): `count` words or doublewords of
+	// `value` at consecutive offsets from `offset`, each as VideoStore16 or
+	// VideoStore32 would store it.
+	virtual void VideoFill16(std::uint16_t offset, std::uint16_t value, std::uint32_t count)
+	{
+		for (std::uint32_t i = 0; i < count; ++i) {
+			VideoStore16(static_cast<std::uint16_t>(offset + 2 * i), value);
+		}
+	}
+	virtual void VideoFill32(std::uint16_t offset, std::uint32_t value, std::uint32_t count)
+	{
+		for (std::uint32_t i = 0; i < count; ++i) {
+			VideoStore32(static_cast<std::uint16_t>(offset + 4 * i), value);
+		}
+	}
 
 	// Processor interrupt flag (CLI/STI) and interrupt vector table.
 	virtual void DisableInterrupts() = 0;

@@ -18,7 +18,7 @@ constexpr std::uint8_t FirstIrqVector = 0x08;
 Pc::Pc(PcConfig config)
     : config_(std::move(config)), pit_(pic_), vga_(clock_), gf1_(clock_), video_bios_(*this, vga_),
       keyboard_bios_(*this, clock_, keyboard_), timer_bios_(*this, clock_), files_(config_.current_directory),
-      memory_(FirstFreeSegment, config_.memory_top_segment), ram_(0xA0000, 0)
+      memory_(FirstFreeSegment, config_.memory_top_segment), ram_(0xA0000)
 {
 	pic_.ClaimPorts(bus_);
 	pit_.ClaimPorts(bus_);
@@ -168,14 +168,54 @@ void Pc::VideoStore8(std::uint16_t offset, std::uint8_t value)
 
 void Pc::VideoStore16(std::uint16_t offset, std::uint16_t value)
 {
-	VideoStore8(offset, static_cast<std::uint8_t>(value));
-	VideoStore8(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+	const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+	VideoStoreBytes(offset, bytes, sizeof bytes);
 }
 
 void Pc::VideoStore32(std::uint16_t offset, std::uint32_t value)
 {
-	VideoStore16(offset, static_cast<std::uint16_t>(value));
-	VideoStore16(static_cast<std::uint16_t>(offset + 2), static_cast<std::uint16_t>(value >> 16));
+	const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+	                              static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+	VideoStoreBytes(offset, bytes, sizeof bytes);
+}
+
+void Pc::VideoStoreBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t count)
+{
+	// The bytes go to consecutive offsets, which wrap within the segment.
+	if (offset + count <= 0x10000) {
+		vga_.StoreRun(0xA0000u + offset, bytes, count);
+		return;
+	}
+	for (std::size_t i = 0; i < count; ++i) {
+		VideoStore8(static_cast<std::uint16_t>(offset + i), bytes[i]);
+	}
+}
+
+void Pc::VideoFill16(std::uint16_t offset, std::uint16_t value, std::uint32_t count)
+{
+	VideoFill(offset, value, 2, count);
+}
+
+void Pc::VideoFill32(std::uint16_t offset, std::uint32_t value, std::uint32_t count)
+{
+	VideoFill(offset, value, 4, count);
+}
+
+void Pc::VideoFill(std::uint16_t offset, std::uint32_t value, int width, std::uint32_t count)
+{
+	// The pattern in runs of up to 256 bytes, in store order: a fill longer
+	// than the segment wraps over its own start as the single stores would.
+	std::array<std::uint8_t, 256> pattern;
+	for (std::size_t i = 0; i < pattern.size(); ++i) {
+		pattern[i] = static_cast<std::uint8_t>(value >> (8 * (i % static_cast<std::size_t>(width))));
+	}
+	std::uint64_t left = std::uint64_t{count} * static_cast<std::uint64_t>(width);
+	while (left > 0) {
+		const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(left, pattern.size()));
+		VideoStoreBytes(offset, pattern.data(), run);
+		offset = static_cast<std::uint16_t>(offset + run);
+		left -= run;
+	}
 }
 
 std::uint8_t Pc::VideoLoad8(std::uint16_t offset)
@@ -343,7 +383,7 @@ std::span<std::uint8_t> Pc::Memory(std::uint16_t segment)
 	}
 	const std::size_t begin = static_cast<std::size_t>(segment) * 16;
 	const std::size_t end = (static_cast<std::size_t>(block->segment) + block->paragraphs) * 16;
-	return std::span<std::uint8_t>(ram_).subspan(begin, end - begin);
+	return ram_.bytes().subspan(begin, end - begin);
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/core/port_bus.h"
 #include "platform/core/port_trace.h"
 #include "platform/core/sinks.h"
+#include "platform/core/zeroed_memory.h"
 #include "platform/gf1/gf1.h"
 #include "platform/machine.h"
 #include "platform/services/dos_files.h"
@@ -18,11 +19,11 @@
 #include "platform/vga/vga.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -62,6 +63,8 @@ public:
 	void VideoStore16(std::uint16_t offset, std::uint16_t value) override;
 	void VideoStore32(std::uint16_t offset, std::uint32_t value) override;
 	std::uint8_t VideoLoad8(std::uint16_t offset) override;
+	void VideoFill16(std::uint16_t offset, std::uint16_t value, std::uint32_t count) override;
+	void VideoFill32(std::uint16_t offset, std::uint32_t value, std::uint32_t count) override;
 	void DisableInterrupts() override { interrupt_flag_ = false; }
 	void EnableInterrupts() override;
 	bool InterruptsEnabled() const override { return interrupt_flag_; }
@@ -105,6 +108,9 @@ private:
 	void AfterEvent() override { DeliverInterrupts(); }
 	void DeliverInterrupts();
 	void CheckClaimed(std::uint16_t port, int width, PortOp op) const;
+	void VideoStoreBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t count);
+	// `count` repeats of the little-endian `width`-byte `value` from `offset`.
+	void VideoFill(std::uint16_t offset, std::uint32_t value, int width, std::uint32_t count);
 	void Report(const PortAccess& access) const { port_observer_->OnPortAccess(access); }
 
 	PcConfig config_;
@@ -120,7 +126,7 @@ private:
 	TimerBios timer_bios_;
 	DosFiles files_;
 	DosMemory memory_;
-	std::vector<std::uint8_t> ram_;
+	ZeroedMemory ram_;
 	bool interrupt_flag_ = true;
 	std::array<InterruptVector, 256> vectors_{};
 	MachineObserver* observer_ = nullptr;

@@ -27,9 +27,7 @@ void PictureReveal::RunPictureReveal()
 
 	// SetUnchained400 left Map Mask at 0Fh: each store zeroes four bytes of
 	// every plane.
-	for (std::uint16_t store = 0; store < ClearStores; ++store) {
-		pc_.VideoStore32(static_cast<std::uint16_t>(store * 4), 0);
-	}
+	pc_.VideoFill32(0, 0, ClearStores);
 
 	display_.WaitRetraceEnd();
 	CopyRevealImages();

@@ -16,6 +16,11 @@ public:
 	// How long to wait until the emulated instant `at` is due, the host clock
 	// reading `host_seconds`; 0 when it is due or the pace starts again.
 	double SecondsUntilDue(platform::EmuTime at, double host_seconds);
+	// The emulated instant due when the host clock reads `host_seconds`.
+	platform::EmuTime InstantAt(double host_seconds) const
+	{
+		return origin_emu_ + platform::FromSeconds(host_seconds - origin_host_);
+	}
 	// The next instant starts the pace again (after a pause, a hidden page,
 	// a change of the host clock).
 	void Restart() { synchronised_ = false; }

@@ -335,7 +335,9 @@ int Play(const Options& options)
 	                          : options.stems.empty() ? fs::path()
 	                                                  : options.stems / "mix.wav";
 	if (!mix_file.empty()) {
-		wav = std::make_unique<host::WavWriter>(mix_file);
+		// Nothing else runs beside the song: the resampling and writing cost
+		// least on this thread.
+		wav = std::make_unique<host::WavWriter>(mix_file, host::WavWriter::Work::OnCaller);
 		mix.sink = wav.get();
 	} else {
 		audio = std::make_unique<host::SdlAudioOut>(Program);
@@ -359,7 +361,7 @@ int Play(const Options& options)
 
 	for (int c = 0; c < channels && !options.stems.empty() && !frontends::Interrupted(); ++c) {
 		const fs::path stem_file = options.stems / ("channel-" + std::to_string(c + 1) + ".wav");
-		host::WavWriter stem(stem_file);
+		host::WavWriter stem(stem_file, host::WavWriter::Work::OnCaller);
 		LoadedModule loaded(folder.path(), options.module);
 		Pass pass;
 		pass.sink = &stem;

@@ -21,6 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Written data handed on to the disk at a time.
+constexpr std::uint64_t FlushStartBytes = 4 << 20;
+
 struct Identity {
 	dev_t device = 0;
 	ino_t inode = 0;
@@ -246,6 +249,14 @@ void OutputFile::Write(const void* data, std::size_t bytes)
 		}
 		p += done;
 		bytes -= static_cast<std::size_t>(done);
+		written_bytes_ += static_cast<std::uint64_t>(done);
+	}
+	if (!in_place_ && fd_ >= 0 && written_bytes_ - flushing_from_ >= FlushStartBytes) {
+		// The disk writes start as the data comes, not all at the final
+		// fsync, which then has little left to wait for.
+		::sync_file_range(fd_, static_cast<off_t>(flushing_from_), static_cast<off_t>(written_bytes_ - flushing_from_),
+		                  SYNC_FILE_RANGE_WRITE);
+		flushing_from_ = written_bytes_;
 	}
 }
 

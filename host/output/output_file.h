@@ -75,7 +75,9 @@ private:
 	int error_ = 0; // errno of the first failed write
 	bool committed_ = false;
 	int pending_slot_ = -1;
-	dev_t device_ = 0; // of replaced_, or of the FIFO or device
+	std::uint64_t written_bytes_ = 0; // to the temporary so far
+	std::uint64_t flushing_from_ = 0; // where the disk writes not yet started begin
+	dev_t device_ = 0;                // of replaced_, or of the FIFO or device
 	ino_t inode_ = 0;
 	std::unique_ptr<Buffer> buffer_;
 	std::unique_ptr<std::ostream> stream_;

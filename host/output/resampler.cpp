@@ -2,6 +2,10 @@
 
 #include <soxr.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -11,6 +15,66 @@ namespace host {
 namespace {
 
 constexpr std::size_t OutChunkFrames = 4096;
+
+// libsoxr filters in single-precision floats, one channel at a time: fed
+// that, it skips its own conversions and its pass that splits the channels.
+// The conversions here are its own: full scale is 32768, and the output is
+// rounded to the nearest integer (ties to even) and saturated.
+constexpr float FullScale = 32768.0f;
+
+std::int16_t ToInt16(float sample)
+{
+	const long rounded = std::lrint(sample * FullScale);
+	return static_cast<std::int16_t>(std::clamp(rounded, -32768L, 32767L));
+}
+
+// Interleaved 16-bit frames to the two sides as floats.
+void Split(const std::int16_t* stereo, std::size_t frames, float* left, float* right)
+{
+	std::size_t n = 0;
+#if defined(__SSE2__)
+	// Four frames at a time: each 32-bit lane holds one frame, left in its
+	// low half.
+	const __m128 scale = _mm_set1_ps(1.0f / FullScale);
+	for (; n + 4 <= frames; n += 4) {
+		const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stereo + 2 * n));
+		const __m128i l = _mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16);
+		const __m128i r = _mm_srai_epi32(lanes, 16);
+		_mm_storeu_ps(left + n, _mm_mul_ps(_mm_cvtepi32_ps(l), scale));
+		_mm_storeu_ps(right + n, _mm_mul_ps(_mm_cvtepi32_ps(r), scale));
+	}
+#endif
+	for (; n < frames; ++n) {
+		left[n] = static_cast<float>(stereo[2 * n]) / FullScale;
+		right[n] = static_cast<float>(stereo[2 * n + 1]) / FullScale;
+	}
+}
+
+// The two sides back to interleaved 16-bit frames.
+void Join(const float* left, const float* right, std::size_t frames, std::int16_t* stereo)
+{
+	std::size_t n = 0;
+#if defined(__SSE2__)
+	// Eight frames at a time. The conversion rounds as lrint does (to
+	// nearest, ties to even), and the packing saturates as the clamp does.
+	const __m128 scale = _mm_set1_ps(FullScale);
+	auto side = [&scale](const float* x) {
+		const __m128i low = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(x), scale));
+		const __m128i high = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(x + 4), scale));
+		return _mm_packs_epi32(low, high);
+	};
+	for (; n + 8 <= frames; n += 8) {
+		const __m128i l = side(left + n);
+		const __m128i r = side(right + n);
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(stereo + 2 * n), _mm_unpacklo_epi16(l, r));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(stereo + 2 * n + 8), _mm_unpackhi_epi16(l, r));
+	}
+#endif
+	for (; n < frames; ++n) {
+		stereo[2 * n] = ToInt16(left[n]);
+		stereo[2 * n + 1] = ToInt16(right[n]);
+	}
+}
 
 } // namespace
 
@@ -24,7 +88,7 @@ StereoResampler::~StereoResampler()
 void StereoResampler::Start(double input_rate)
 {
 	// No dither: the output is a pure function of the input.
-	soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+	soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
 	io.flags |= SOXR_NO_DITHER;
 	const soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::Good ? SOXR_HQ : SOXR_LQ, 0);
 	const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
@@ -67,25 +131,33 @@ void StereoResampler::Flush(std::vector<std::int16_t>& out)
 
 void StereoResampler::Run(const std::int16_t* stereo, std::size_t frames, std::vector<std::int16_t>& out)
 {
-	do {
-		const std::size_t at = out.size();
-		out.resize(at + OutChunkFrames * 2);
+	if (stereo) {
+		in_left_.resize(frames);
+		in_right_.resize(frames);
+		Split(stereo, frames, in_left_.data(), in_right_.data());
+	}
+	out_left_.resize(OutChunkFrames);
+	out_right_.resize(OutChunkFrames);
+	std::size_t at = 0; // input frames taken
+	for (;;) {
+		const float* in[2] = {in_left_.data() + at, in_right_.data() + at};
+		float* chunk[2] = {out_left_.data(), out_right_.data()};
 		std::size_t used = 0;
 		std::size_t made = 0;
-		const soxr_error_t error = soxr_process(state_, stereo, frames, &used, out.data() + at, OutChunkFrames, &made);
-		out.resize(at + made * 2);
-		produced_frames_ += made;
+		const soxr_error_t error =
+		    soxr_process(state_, stereo ? in : nullptr, frames - at, &used, chunk, OutChunkFrames, &made);
 		if (error) {
 			throw std::runtime_error(std::string("resampling failed: ") + error);
 		}
-		if (stereo) {
-			stereo += used * 2;
+		const std::size_t end = out.size();
+		out.resize(end + made * 2);
+		Join(out_left_.data(), out_right_.data(), made, out.data() + end);
+		produced_frames_ += made;
+		at += used;
+		if (stereo ? at == frames : made == 0) {
+			return; // all taken, or drained
 		}
-		frames -= used;
-		if (!stereo && made == 0) {
-			return; // drained
-		}
-	} while (frames > 0 || !stereo);
+	}
 }
 
 // What the filter holds at the current rate, pushed out; the resampler then

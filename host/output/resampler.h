@@ -45,6 +45,11 @@ private:
 	soxr* state_ = nullptr;
 	double expected_frames_ = 0; // output frames the input so far stands for
 	std::size_t produced_frames_ = 0;
+	// Each side on its own, as the filter takes and gives it.
+	std::vector<float> in_left_;
+	std::vector<float> in_right_;
+	std::vector<float> out_left_;
+	std::vector<float> out_right_;
 };
 
 } // namespace host

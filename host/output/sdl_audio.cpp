@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace host {
 
@@ -44,6 +45,14 @@ void SdlAudioOut::SetPaused(bool paused)
 	if (device_ != 0 && playing_) {
 		SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 	}
+}
+
+double SdlAudioOut::SecondsLeftToPlay() const
+{
+	if (device_ == 0 || !playing_ || silent_frames_ >= SettledFrames) {
+		return std::numeric_limits<double>::infinity();
+	}
+	return SDL_GetQueuedAudioSize(device_) / (device_rate_ * 4.0);
 }
 
 SdlAudioOut::~SdlAudioOut()

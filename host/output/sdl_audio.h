@@ -36,6 +36,9 @@ public:
 	// While paused the device holds what it has queued, and plays on from
 	// there once resumed.
 	void SetPaused(bool paused);
+	// How long the device plays on from its queue before it needs more:
+	// infinity while it has not started, or silence is all it would play.
+	double SecondsLeftToPlay() const;
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "host/output/wav_writer.h"
 
 #include <array>
+#include <bit>
 #include <limits>
 
 namespace host {
@@ -53,8 +54,9 @@ std::array<char, HeaderBytes> Header(std::uint32_t data_bytes)
 
 } // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& path)
-    : file_(path, Streams::Yes), resampler_(Rate, StereoResampler::Quality::Good), worker_(WaitingBlocks)
+WavWriter::WavWriter(const std::filesystem::path& path, Work work)
+    : file_(path, Streams::Yes), resampler_(Rate, StereoResampler::Quality::Good),
+      worker_(work == Work::OnWorker ? std::make_unique<SerialWorker>(WaitingBlocks) : nullptr)
 {
 	const auto header = Header(file_.in_place() ? static_cast<std::uint32_t>(MaxDataBytes) : 0);
 	file_.Write(header.data(), header.size());
@@ -79,10 +81,16 @@ void WavWriter::OnAudio(const std::int16_t* stereo, std::size_t frames, double r
 
 void WavWriter::PostInput()
 {
-	if (!input_.empty()) {
-		worker_.Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
+	if (input_.empty()) {
+		return;
+	}
+	if (worker_) {
+		worker_->Post([this, block = std::move(input_), rate = input_rate_] { Resample(block, rate); });
 		input_.clear();
 		input_.reserve(InputBlockFrames * 2);
+	} else {
+		Resample(input_, input_rate_);
+		input_.clear();
 	}
 }
 
@@ -107,8 +115,12 @@ void WavWriter::Finish()
 	}
 	finished_ = true;
 	PostInput();
-	worker_.Post([this] { EndResampling(); });
-	worker_.Drain();
+	if (worker_) {
+		worker_->Post([this] { EndResampling(); });
+		worker_->Drain();
+	} else {
+		EndResampling();
+	}
 	if (!file_.in_place()) {
 		const auto header = Header(static_cast<std::uint32_t>(std::min(data_bytes_, MaxDataBytes)));
 		file_.WriteAt(0, header.data(), header.size());
@@ -118,14 +130,19 @@ void WavWriter::Finish()
 
 void WavWriter::WriteResampled()
 {
-	// Little-endian 16-bit samples.
-	bytes_.resize(resampled_.size() * 2);
-	char* p = bytes_.data();
-	for (const std::int16_t s : resampled_) {
-		Put16(p, static_cast<std::uint16_t>(s));
+	// Little-endian 16-bit samples: on such a host, as they are in memory.
+	const std::size_t bytes = resampled_.size() * 2;
+	if constexpr (std::endian::native == std::endian::little) {
+		file_.Write(resampled_.data(), bytes);
+	} else {
+		bytes_.resize(bytes);
+		char* p = bytes_.data();
+		for (const std::int16_t s : resampled_) {
+			Put16(p, static_cast<std::uint16_t>(s));
+		}
+		file_.Write(bytes_.data(), bytes);
 	}
-	file_.Write(bytes_.data(), bytes_.size());
-	data_bytes_ += bytes_.size();
+	data_bytes_ += bytes;
 }
 
 } // namespace host

@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,9 @@ namespace {
 using platform::EmuTime;
 
 constexpr const char* Program = "qolm";
+// Sound left in the queue when the machine next runs: a stretch's sound
+// comes when the stretch is due.
+constexpr double AudioMarginSeconds = 0.010;
 
 // The window: each frame is scaled to the largest 4:3 rectangle that fits,
 // letterboxed, with sharp pixels (SharpScaler), into the window's own surface.
@@ -71,26 +75,36 @@ public:
 		if (frame.picture != 0 && frame.picture == shown_picture_) {
 			return;
 		}
+		const std::uint64_t before = shown_picture_;
 		shown_picture_ = frame.picture;
 		if (frame.width != width_ || frame.height != height_) {
 			width_ = frame.width;
 			height_ = frame.height;
 			picture_ = frame.rgb;
+			band_ = {};
 			Redraw();
 			return;
 		}
 		const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
-		const auto same = [&](int row) {
-			const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
-			return std::memcmp(&picture_[at], &frame.rgb[at], row_bytes) == 0;
-		};
 		int first = 0;
-		while (first < height_ && same(first)) {
-			++first;
-		}
 		int last = height_;
-		while (last > first && same(last - 1)) {
-			--last;
+		if (band_.Between(before, frame.picture)) {
+			// Back to the picture before the last change (a cursor blinking
+			// over a still screen): the rows that differ are known.
+			first = band_.first;
+			last = band_.last;
+		} else {
+			const auto same = [&](int row) {
+				const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
+				return std::memcmp(&picture_[at], &frame.rgb[at], row_bytes) == 0;
+			};
+			while (first < height_ && same(first)) {
+				++first;
+			}
+			while (last > first && same(last - 1)) {
+				--last;
+			}
+			band_ = before != 0 && frame.picture != 0 ? Band{before, frame.picture, first, last} : Band{};
 		}
 		if (first == last) {
 			return;
@@ -209,8 +223,22 @@ private:
 	SDL_Surface* scaled_ = nullptr;  // over the scaler's target
 	host::PictureRect rect_;
 	host::SharpScaler scaler_;
+	// The rows [first, last) in which two numbered pictures differ.
+	struct Band {
+		std::uint64_t one = 0;
+		std::uint64_t other = 0;
+		int first = 0;
+		int last = 0;
+
+		bool Between(std::uint64_t a, std::uint64_t b) const
+		{
+			return one != 0 && ((a == one && b == other) || (a == other && b == one));
+		}
+	};
+
 	std::vector<std::uint8_t> picture_;
 	std::uint64_t shown_picture_ = 0;
+	Band band_; // of the last change
 	int width_ = 0;
 	int height_ = 0;
 };
@@ -231,6 +259,7 @@ public:
 
 	StopReason stop_reason() const { return stop_; }
 	void ShowEnded() { show_ended_ = true; }
+	bool show_ended() const { return show_ended_; }
 
 	void Step()
 	{
@@ -336,6 +365,29 @@ private:
 	bool show_ended_ = false;
 };
 
+// When the pacer's next step is needed after `at`: at the next frame while
+// the program runs (any frame may show something new); once it has ended only
+// the devices run, and the picture changes next at the blink phase the VGA
+// names. Sooner when the sound queued runs low, but never sooner than a
+// Period: a stretch must be long enough to bring sound, or a queue run dry
+// would keep the machine stepping in place.
+EmuTime NextStep(platform::Pc& pc, const host::SdlAudioOut& audio, bool program_ended, EmuTime at)
+{
+	EmuTime next = program_ended ? pc.vga().NextPictureChange() : pc.vga().NextEventTime();
+	if (const double left = audio.SecondsLeftToPlay(); std::isfinite(left)) {
+		const EmuTime refill = platform::FromSeconds(std::max(0.0, left - AudioMarginSeconds));
+		next = std::min(next, at + std::max(frontends::RealTimePacer::Period, refill));
+	}
+	return next;
+}
+
+// Waits on the window's events for up to `seconds`; true when one came.
+bool WaitForEvent(double seconds)
+{
+	const long ms = std::lround(seconds * 1000.0);
+	return ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+}
+
 int RunShow(bool full_screen)
 {
 	platform::PcConfig config;
@@ -349,7 +401,9 @@ int RunShow(bool full_screen)
 	Window window(full_screen);
 	host::SdlAudioOut audio(Program);
 	std::optional<WindowInput> input;
-	frontends::RealTimePacer pacer([&input](EmuTime) { input->Step(); });
+	frontends::RealTimePacer pacer({[&input](EmuTime) { input->Step(); },
+	                                [&](EmuTime at) { return NextStep(pc, audio, input->show_ended(), at); },
+	                                WaitForEvent});
 	input.emplace(window, pc.keyboard(), audio, pacer);
 	pc.vga().SetFrameSink(&window);
 	pc.gf1().SetAudioSink(&audio);
@@ -411,7 +465,8 @@ int main(int argc, char** argv)
 			return *done;
 		}
 
-		// Ctrl+C ends the program at the next pacing step (a few milliseconds).
+		// Ctrl+C ends the program at the next pacing step (within a quarter
+		// of a second).
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 		frontends::CatchInterrupts();
 		SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);

@@ -32,6 +32,10 @@ class AudioSink {
 public:
 	virtual ~AudioSink() = default;
 	virtual void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) = 0;
+	// Whether the output is heard as it comes (a device), and so wants its
+	// frames a few milliseconds at a time; a file takes longer blocks, which
+	// cost fewer hand-overs.
+	virtual bool Live() const { return true; }
 };
 
 } // namespace platform

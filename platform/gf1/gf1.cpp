@@ -28,7 +28,7 @@ std::int16_t Saturate(std::int32_t sum)
 Gf1::Gf1(Clock& clock) : clock_(clock)
 {
 	line_output_.SetRate(OutputRateHz());
-	pending_.reserve(static_cast<std::size_t>(BlockFrames) * 4);
+	pending_.reserve(static_cast<std::size_t>(LongBlockFrames) * 2);
 	ScheduleDelivery();
 }
 
@@ -73,7 +73,7 @@ void Gf1::Out8(std::uint16_t port, std::uint8_t value)
 	switch (port) {
 	case MixControlPort:
 		mix_control_ = value;
-		ShortenSilentBlock();
+		ShortenLongBlock();
 		break;
 	case VoiceSelectPort:
 		voice_select_ = value;
@@ -224,7 +224,7 @@ void Gf1::WriteReset(std::uint8_t value)
 		chip_frames_ = 0;
 		MasterReset();
 	}
-	ShortenSilentBlock();
+	ShortenLongBlock();
 }
 
 void Gf1::MasterReset()
@@ -327,6 +327,13 @@ void Gf1::MixFrames(std::int64_t count)
 	const int voices = ActiveVoices();
 	const bool running = (reset_ & ResetRunBit) != 0;
 	const bool audible = Audible();
+	if (!running && !audible && (tap_ == Tap::Dac || line_output_.AtRest())) {
+		// Held in reset with a silent DAC and a settled line output, every
+		// frame is 0 and nothing moves.
+		frames_produced_ += static_cast<std::uint64_t>(count);
+		pending_.resize(pending_.size() + static_cast<std::size_t>(count) * 2, 0);
+		return;
+	}
 	while (count > 0) {
 		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, ChunkFrames));
 		count -= static_cast<std::int64_t>(frames);
@@ -380,9 +387,14 @@ bool Gf1::Audible() const
 	return (reset_ & ResetRunBit) && (reset_ & ResetDacEnableBit) && !(mix_control_ & MixLineOutOffBit);
 }
 
-void Gf1::ShortenSilentBlock()
+bool Gf1::HeardLive() const
 {
-	if (Audible() && deliver_at_frame_ > frames_done_ + BlockFrames) {
+	return Audible() && sink_ && sink_->Live();
+}
+
+void Gf1::ShortenLongBlock()
+{
+	if (HeardLive() && deliver_at_frame_ > frames_done_ + BlockFrames) {
 		deliver_at_frame_ = frames_done_ + BlockFrames;
 		ScheduleDelivery();
 	}
@@ -410,7 +422,7 @@ void Gf1::RunEvent(EmuTime at)
 {
 	RenderUpTo(at);
 	DeliverPending();
-	deliver_at_frame_ = frames_done_ + (Audible() ? BlockFrames : SilentBlockFrames);
+	deliver_at_frame_ = frames_done_ + (HeardLive() ? BlockFrames : LongBlockFrames);
 	ScheduleDelivery();
 }
 
@@ -418,6 +430,7 @@ void Gf1::SetAudioSink(AudioSink* sink, Tap tap)
 {
 	sink_ = sink;
 	tap_ = tap;
+	ShortenLongBlock();
 }
 
 void Gf1::FlushAudio()

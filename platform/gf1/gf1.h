@@ -35,12 +35,14 @@ public:
 	static constexpr std::int64_t ChipRateHz = 617400; // frames per second times voices
 	static constexpr int VoiceCount = 32;
 	static constexpr int MinActiveVoices = 14;
-	// Frames handed to the sink per event: 2.9 ms at 14 voices, 6.6 ms at 32.
+	// Frames handed to a live sink per event: 2.9 ms at 14 voices, 6.6 ms at
+	// 32.
 	static constexpr std::int64_t BlockFrames = 128;
 	// While the DAC is silent the blocks are longer (46 ms at 14 voices), so
 	// a machine idle on its last screen wakes its host less often; a write
-	// that makes the card audible brings the next block back in.
-	static constexpr std::int64_t SilentBlockFrames = 2048;
+	// that makes the card audible to a live sink brings the next block back
+	// in. A sink that is not live (a file), or none, always gets these.
+	static constexpr std::int64_t LongBlockFrames = 2048;
 
 	explicit Gf1(Clock& clock);
 	~Gf1() override;
@@ -90,8 +92,10 @@ private:
 	bool Audible() const;
 	void DeliverPending();
 	void ScheduleDelivery();
+	// Whether a live sink hears the card: the blocks are short.
+	bool HeardLive() const;
 	// After a write that may have made the card audible.
-	void ShortenSilentBlock();
+	void ShortenLongBlock();
 
 	Clock& clock_;
 	gf1::Dram dram_;

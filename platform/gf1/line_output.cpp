@@ -1,5 +1,6 @@
 #include "platform/gf1/line_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -20,19 +21,32 @@ void LineOutput::SetRate(double rate_hz)
 
 void LineOutput::Filter(std::int16_t* stereo, std::size_t frames)
 {
-	// Each side's state in locals: the two recursions run side by side.
-	auto step = [this](Side& s, std::int32_t dac) {
-		const std::int64_t difference = static_cast<std::int64_t>(dac - s.previous) * (std::int64_t{1} << FractionBits);
+	// The recursion is the one step that cannot run frames side by side: it
+	// runs alone over a block, the two sides together, into rounded 32-bit
+	// outputs, and the saturation to 16 bits follows for the whole block.
+	// gain * ((x - x') << 16) is taken as (gain << 16) * (x - x'): the same
+	// integer, one multiply fewer.
+	const std::int64_t pole = pole_;
+	const std::int64_t drive = gain_ * (std::int64_t{1} << FractionBits);
+	auto step = [pole, drive](Side& s, std::int32_t dac) {
+		s.level = (pole * s.level + drive * (dac - s.previous)) >> CoefficientBits;
 		s.previous = dac;
-		s.level = (pole_ * s.level + gain_ * difference) >> CoefficientBits;
-		const std::int64_t rounded = (s.level + (std::int64_t{1} << (FractionBits - 1))) >> FractionBits;
-		return static_cast<std::int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
+		return static_cast<std::int32_t>((s.level + (std::int64_t{1} << (FractionBits - 1))) >> FractionBits);
 	};
 	Side left = sides_[0];
 	Side right = sides_[1];
-	for (std::size_t n = 0; n < frames; ++n) {
-		stereo[2 * n] = step(left, stereo[2 * n]);
-		stereo[2 * n + 1] = step(right, stereo[2 * n + 1]);
+	std::int32_t rounded[2 * BlockFrames];
+	while (frames > 0) {
+		const std::size_t block = std::min(frames, BlockFrames);
+		for (std::size_t n = 0; n < block; ++n) {
+			rounded[2 * n] = step(left, stereo[2 * n]);
+			rounded[2 * n + 1] = step(right, stereo[2 * n + 1]);
+		}
+		for (std::size_t i = 0; i < 2 * block; ++i) {
+			stereo[i] = static_cast<std::int16_t>(std::clamp(rounded[i], -32768, 32767));
+		}
+		stereo += 2 * block;
+		frames -= block;
 	}
 	sides_[0] = left;
 	sides_[1] = right;

@@ -25,9 +25,17 @@ public:
 	// Filters interleaved stereo DAC values in place, rounded and saturated.
 	void Filter(std::int16_t* stereo, std::size_t frames);
 
+	// Whether the filter has settled at 0, so that silence passes unchanged.
+	bool AtRest() const
+	{
+		return sides_[0].previous == 0 && sides_[0].level == 0 && sides_[1].previous == 0 && sides_[1].level == 0;
+	}
+
 private:
 	static constexpr int FractionBits = 16;
 	static constexpr int CoefficientBits = 24;
+	// Frames filtered per pass (see Filter).
+	static constexpr std::size_t BlockFrames = 256;
 
 	struct Side {
 		std::int32_t previous = 0; // last DAC value

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QOLM_WIDE_MIX 1
+#endif
+
 namespace platform::gf1 {
 namespace {
 
@@ -40,12 +45,89 @@ template <bool Sixteen> std::int32_t Interpolate(const Dram& dram, std::uint32_t
 // sum into both sides in a loop of its own that the compiler vectorizes.
 constexpr std::size_t RunFrames = 64;
 
+#if QOLM_WIDE_MIX
+// Steps of at most two samples a frame: eight frames then read within the 16
+// bytes from the first one's address.
+constexpr std::uint32_t NearStepLimit = 2u << Voice::FractionBits;
+
+// The plain loop of 8-bit samples at steps up to NearStepLimit, eight frames
+// at a time: one 16-byte load holds every sample the eight read, a shuffle
+// picks each frame's pair, one multiply-add of (s0, s1 - s0) by
+// (256, weight) interpolates, and another scales each side as Scale does.
+// Leaves the frames after the last whole eight to the caller.
+[[gnu::target("ssse3")]] std::uint32_t MixForwardRun8Near(const Dram& dram, std::uint32_t position, std::uint32_t step,
+                                                          Scale to_left, Scale to_right, std::int32_t*& left,
+                                                          std::int32_t*& right, std::size_t& count)
+{
+	const auto s = static_cast<int>(step);
+	const __m128i low_steps = _mm_setr_epi32(0, s, 2 * s, 3 * s);
+	const __m128i high_steps = _mm_setr_epi32(4 * s, 5 * s, 6 * s, 7 * s);
+	const __m128i weight_mask = _mm_set1_epi32(0xFF);
+	const __m128i one = _mm_set1_epi16(static_cast<short>(WeightOne));
+	const __m128i next_byte = _mm_set1_epi8(1);
+	const __m128i left_factor = _mm_set1_epi32(to_left.factor);
+	const __m128i right_factor = _mm_set1_epi32(to_right.factor);
+	const __m128i left_shift = _mm_cvtsi32_si128(to_left.shift);
+	const __m128i right_shift = _mm_cvtsi32_si128(to_right.shift);
+	const __m128i zero = _mm_setzero_si128();
+	auto add_side = [](std::int32_t* out, __m128i scaled) {
+		auto* at = reinterpret_cast<__m128i*>(out);
+		_mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), scaled));
+	};
+	for (; count >= 8; count -= 8) {
+		const std::uint32_t first = position >> Voice::FractionBits;
+		const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram.data() + first));
+		// Each frame's location from the first one's sample: 0..7679.
+		const __m128i fraction = _mm_set1_epi32(static_cast<int>(position & ((1u << Voice::FractionBits) - 1)));
+		const __m128i low = _mm_add_epi32(fraction, low_steps);
+		const __m128i high = _mm_add_epi32(fraction, high_steps);
+		const __m128i offset =
+		    _mm_packs_epi32(_mm_srli_epi32(low, Voice::FractionBits), _mm_srli_epi32(high, Voice::FractionBits));
+		const __m128i weight = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 1), weight_mask),
+		                                       _mm_and_si128(_mm_srli_epi32(high, 1), weight_mask));
+		const __m128i picks = _mm_packus_epi16(offset, offset);
+		const __m128i b0 = _mm_shuffle_epi8(window, picks);
+		const __m128i b1 = _mm_shuffle_epi8(window, _mm_add_epi8(picks, next_byte));
+		// Signed bytes to 16 bits.
+		const __m128i s0 = _mm_srai_epi16(_mm_unpacklo_epi8(b0, b0), 8);
+		const __m128i s1 = _mm_srai_epi16(_mm_unpacklo_epi8(b1, b1), 8);
+		const __m128i difference = _mm_sub_epi16(s1, s0);
+		const __m128i sample_low = _mm_madd_epi16(_mm_unpacklo_epi16(s0, difference), _mm_unpacklo_epi16(one, weight));
+		const __m128i sample_high = _mm_madd_epi16(_mm_unpackhi_epi16(s0, difference), _mm_unpackhi_epi16(one, weight));
+		// Each sample lies in the signed 16-bit range: with a zero beside it,
+		// one multiply-add gives its product with a side's factor.
+		const __m128i samples = _mm_packs_epi32(sample_low, sample_high);
+		const __m128i low_pairs = _mm_unpacklo_epi16(samples, zero);
+		const __m128i high_pairs = _mm_unpackhi_epi16(samples, zero);
+		add_side(left, _mm_sra_epi32(_mm_madd_epi16(low_pairs, left_factor), left_shift));
+		add_side(left + 4, _mm_sra_epi32(_mm_madd_epi16(high_pairs, left_factor), left_shift));
+		add_side(right, _mm_sra_epi32(_mm_madd_epi16(low_pairs, right_factor), right_shift));
+		add_side(right + 4, _mm_sra_epi32(_mm_madd_epi16(high_pairs, right_factor), right_shift));
+		position += 8 * step;
+		left += 8;
+		right += 8;
+	}
+	return position;
+}
+
+bool HasSsse3()
+{
+	static const bool has = __builtin_cpu_supports("ssse3");
+	return has;
+}
+#endif
+
 // Mixes `count` frames that step forward by `step` from `position` without
 // passing the end; returns the position after them.
 template <bool Sixteen>
 std::uint32_t MixForwardRun(const Dram& dram, std::uint32_t position, std::uint32_t step, Scale to_left, Scale to_right,
                             std::int32_t* left, std::int32_t* right, std::size_t count)
 {
+#if QOLM_WIDE_MIX
+	if (!Sixteen && step <= NearStepLimit && HasSsse3()) {
+		position = MixForwardRun8Near(dram, position, step, to_left, to_right, left, right, count);
+	}
+#endif
 	// Every interpolated sample lies in the signed 16-bit range.
 	std::int16_t samples[RunFrames];
 	while (count > 0) {

@@ -5,6 +5,10 @@
 #include "platform/services/text_font.h"
 #include "platform/vga/vga_ports.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 namespace platform {
 namespace {
 
@@ -119,14 +123,20 @@ void VideoBios::ClearMemory(std::uint8_t mode)
 {
 	if (mode == GraphicsMode13h) {
 		// The processor window through chain-4: a quarter of each plane.
-		for (std::uint32_t offset = 0; offset < GraphicsWindowBytes; ++offset) {
-			vga_.WriteMemory(GraphicsWindow + offset, 0x00);
+		const std::array<std::uint8_t, 256> zeros{};
+		for (std::uint32_t offset = 0; offset < GraphicsWindowBytes; offset += zeros.size()) {
+			vga_.StoreRun(GraphicsWindow + offset, zeros.data(), zeros.size());
 		}
 		return;
 	}
-	for (std::uint32_t offset = 0; offset < TextBufferBytes; offset += 2) {
-		vga_.WriteMemory(TextBuffer + offset, ' ');
-		vga_.WriteMemory(TextBuffer + offset + 1, TextAttribute);
+	// Blank cells, 128 at a time.
+	std::array<std::uint8_t, 256> cells;
+	for (std::size_t i = 0; i < cells.size(); i += 2) {
+		cells[i] = ' ';
+		cells[i + 1] = TextAttribute;
+	}
+	for (std::uint32_t offset = 0; offset < TextBufferBytes; offset += cells.size()) {
+		vga_.StoreRun(TextBuffer + offset, cells.data(), cells.size());
 	}
 }
 
@@ -141,10 +151,9 @@ void VideoBios::LoadFont()
 	WriteGraphics(vga::GraphicsMiscellaneous, 0x04);
 	const auto& font = TextFont8x16();
 	for (std::uint32_t c = 0; c < 256; ++c) {
-		for (std::uint32_t line = 0; line < FontBytesPerCharacter; ++line) {
-			const std::uint8_t bits = line < FontLines ? font[c * FontLines + line] : 0;
-			vga_.WriteMemory(GraphicsWindow + c * FontBytesPerCharacter + line, bits);
-		}
+		std::array<std::uint8_t, FontBytesPerCharacter> cell{};
+		std::copy_n(font.begin() + c * FontLines, FontLines, cell.begin());
+		vga_.StoreRun(GraphicsWindow + c * FontBytesPerCharacter, cell.data(), cell.size());
 	}
 	const BiosModeTable& text = *FindBiosModeTable(0x03);
 	for (const std::uint8_t index : {vga::SequencerMapMask, vga::SequencerMemoryMode}) {

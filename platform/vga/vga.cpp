@@ -1,6 +1,7 @@
 #include "platform/vga/vga.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -13,12 +14,7 @@ std::uint8_t RotateRight(std::uint8_t value, int count)
 
 } // namespace
 
-Vga::Vga(Clock& clock) : clock_(clock), planes_(std::make_unique<VgaPlanes>())
-{
-	for (auto& plane : *planes_) {
-		plane.fill(0);
-	}
-}
+Vga::Vga(Clock& clock) : clock_(clock), planes_(MakeZeroed<VgaPlanes>()) {}
 
 Vga::~Vga() = default;
 
@@ -93,6 +89,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 		return;
 	case vga::MiscOutputPort:
 		regs_.misc = value;
+		plan_stale_ = true;
 		Retime();
 		return;
 	case vga::SequencerIndexPort:
@@ -101,7 +98,18 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 	case vga::SequencerDataPort:
 		if (sr_index_ < vga::SequencerCount) {
 			regs_.sr[sr_index_] = value;
-			Retime();
+			// Map Mask changes at nearly every store of a planar program:
+			// it alone is no reason to work the plan out again.
+			if (sr_index_ == vga::SequencerMapMask) {
+				plan_.map_mask = static_cast<std::uint8_t>(vga::SequencerPlanes.Get(value));
+			} else {
+				plan_stale_ = true;
+			}
+			// Of the sequencer, only Clocking Mode (dot clock and character
+			// width) moves the raster.
+			if (sr_index_ == vga::SequencerClockingMode) {
+				Retime();
+			}
 		}
 		return;
 	case vga::DacMaskPort:
@@ -126,6 +134,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 	case vga::GraphicsDataPort:
 		if (gc_index_ < vga::GraphicsCount) {
 			regs_.gc[gc_index_] = value;
+			plan_stale_ = true;
 		}
 		return;
 	default:
@@ -138,6 +147,12 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 	} else if (CrtcPort(port, vga::InputStatus1Port)) {
 		feature_control_ = value;
 	}
+}
+
+void Vga::Out16(std::uint16_t port, std::uint16_t value)
+{
+	Vga::Out8(port, static_cast<std::uint8_t>(value));
+	Vga::Out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
 void Vga::WriteCrtc(std::uint8_t index, std::uint8_t value)
@@ -193,18 +208,35 @@ std::uint8_t Vga::ReadDacData()
 	return value;
 }
 
-bool Vga::WindowOffset(std::uint32_t address, std::uint32_t& offset) const
+const Vga::AccessPlan& Vga::Plan()
 {
+	if (!plan_stale_) {
+		return plan_;
+	}
 	// The memory map of Graphics Miscellaneous chooses the processor window.
 	static constexpr std::uint32_t WindowBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
 	static constexpr std::uint32_t WindowSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
 	const int select = vga::GraphicsMemoryMap.Get(regs_.gc[vga::GraphicsMiscellaneous]);
-	if (!regs_.CpuAccessEnabled() || address < WindowBase[select] ||
-	    address >= WindowBase[select] + WindowSize[select]) {
-		return false;
-	}
-	offset = (address - WindowBase[select]) & 0xFFFF;
-	return true;
+	const std::uint8_t rotate = regs_.gc[vga::GraphicsDataRotate];
+	plan_.window_base = WindowBase[select];
+	plan_.window_size = regs_.CpuAccessEnabled() ? WindowSize[select] : 0;
+	plan_.map_mask = static_cast<std::uint8_t>(vga::SequencerPlanes.Get(regs_.sr[vga::SequencerMapMask]));
+	plan_.chain4 = regs_.Chain4();
+	plan_.odd_even_writes = regs_.OddEvenWrites();
+	plan_.plain_modes = vga::GraphicsWriteMode.Get(regs_.gc[vga::GraphicsModeRegister]) == 0 &&
+	                    vga::GraphicsRotateCount.Get(rotate) == 0 && vga::GraphicsFunction.Get(rotate) == 0 &&
+	                    regs_.gc[vga::GraphicsBitMask] == 0xFF;
+	plan_.enable_set_reset = regs_.gc[vga::GraphicsEnableSetReset];
+	plan_stale_ = false;
+	return plan_;
+}
+
+std::int32_t Vga::WindowOffset(std::uint32_t address)
+{
+	const AccessPlan& plan = Plan();
+	// Unsigned: an address below the window is far beyond its size.
+	const std::uint32_t distance = address - plan.window_base;
+	return distance < plan.window_size ? static_cast<std::int32_t>(distance & 0xFFFF) : -1;
 }
 
 void Vga::LoadLatches(std::uint16_t plane_offset)
@@ -216,24 +248,32 @@ void Vga::LoadLatches(std::uint16_t plane_offset)
 
 void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 {
-	std::uint32_t offset = 0;
-	if (!WindowOffset(address, offset)) {
+	const std::int32_t offset = WindowOffset(address);
+	if (offset < 0) {
 		return;
 	}
-	const auto map_mask = static_cast<std::uint8_t>(vga::SequencerPlanes.Get(regs_.sr[vga::SequencerMapMask]));
-	std::uint8_t planes = map_mask;
+	const AccessPlan& plan = plan_;
+	std::uint8_t planes = plan.map_mask;
 	std::uint16_t plane_offset = static_cast<std::uint16_t>(offset);
-	if (regs_.Chain4()) {
+	if (plan.chain4) {
 		// Chain-4: the low two address bits pick the plane and are cleared
 		// in the plane address.
 		planes &= static_cast<std::uint8_t>(1u << (offset & 3));
 		plane_offset &= 0xFFFC;
-	} else if (regs_.OddEvenWrites()) {
+	} else if (plan.odd_even_writes) {
 		// Odd/even: even addresses reach planes 0 and 2, odd ones 1 and 3.
 		planes &= (offset & 1) ? 0x0A : 0x05;
 		plane_offset &= 0xFFFE;
 	}
 	if (planes == 0) {
+		return;
+	}
+	if (plan.Plain()) {
+		for (int p = 0; p < 4; ++p) {
+			if (planes & (1 << p)) {
+				StorePlane(p, plane_offset, value);
+			}
+		}
 		return;
 	}
 
@@ -283,6 +323,87 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 	}
 }
 
+bool Vga::PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_t count)
+{
+	const std::int32_t first = count == 0 ? -1 : WindowOffset(address);
+	if (first < 0 || !plan_.Plain() ||
+	    WindowOffset(address + static_cast<std::uint32_t>(count - 1)) - first != static_cast<std::int64_t>(count - 1)) {
+		return false;
+	}
+	const AccessPlan& plan = plan_;
+	std::uint32_t low = changed_low_;
+	std::uint32_t high = changed_high_;
+	bool changed = false;
+	for (int plane = 0; plane < 4; ++plane) {
+		if (plan.map_mask >> plane & 1) {
+			changed |= CopyToPlane(plane, static_cast<std::uint32_t>(first), values, count, low, high);
+		}
+	}
+	if (changed) {
+		planes_changed_ = true;
+		changed_low_ = static_cast<std::uint16_t>(low);
+		changed_high_ = static_cast<std::uint16_t>(high);
+	}
+	return true;
+}
+
+bool Vga::CopyToPlane(int plane, std::uint32_t offset, const std::uint8_t* values, std::size_t count,
+                      std::uint32_t& low, std::uint32_t& high)
+{
+	std::uint8_t* cells = (*planes_)[static_cast<std::size_t>(plane)].data();
+	if (plan_.chain4 || plan_.odd_even_writes) {
+		// Chain-4 puts every fourth byte in a plane, odd/even every second;
+		// the plane takes its bytes at their offset with the low bits cleared.
+		const std::uint32_t step = plan_.chain4 ? 4 : 2;
+		const auto lane = static_cast<std::uint32_t>(plane) & (step - 1);
+		const std::uint32_t end = offset + static_cast<std::uint32_t>(count);
+		std::uint32_t at = offset + ((lane - offset) & (step - 1));
+		// The first byte that differs, then the last: the bytes between
+		// are stored whether or not they differ.
+		while (at < end && cells[at - lane] == values[at - offset]) {
+			at += step;
+		}
+		if (at >= end) {
+			return false;
+		}
+		std::uint32_t stop = at + (end - 1 - at) / step * step;
+		while (cells[stop - lane] == values[stop - offset]) {
+			stop -= step;
+		}
+		low = std::min(low, at - lane);
+		high = std::max(high, stop - lane);
+		for (; at <= stop; at += step) {
+			cells[at - lane] = values[at - offset];
+		}
+		return true;
+	}
+	// The plane takes the bytes as they are: copy the span between the first
+	// and the last byte that differ.
+	cells += offset;
+	if (std::memcmp(cells, values, count) == 0) {
+		return false;
+	}
+	const auto from = static_cast<std::size_t>(std::mismatch(values, values + count, cells).first - values);
+	std::size_t to = count - 1;
+	while (cells[to] == values[to]) {
+		--to;
+	}
+	std::memcpy(cells + from, values + from, to - from + 1);
+	low = std::min(low, offset + static_cast<std::uint32_t>(from));
+	high = std::max(high, offset + static_cast<std::uint32_t>(to));
+	return true;
+}
+
+void Vga::StoreRun(std::uint32_t address, const std::uint8_t* values, std::size_t count)
+{
+	if (PlainRun(address, values, count)) {
+		return;
+	}
+	for (std::size_t i = 0; i < count; ++i) {
+		WriteMemory(address + static_cast<std::uint32_t>(i), values[i]);
+	}
+}
+
 void Vga::StorePlane(int plane, std::uint16_t offset, std::uint8_t value)
 {
 	std::uint8_t& cell = (*planes_)[static_cast<std::size_t>(plane)][offset];
@@ -296,8 +417,8 @@ void Vga::StorePlane(int plane, std::uint16_t offset, std::uint8_t value)
 
 std::uint8_t Vga::ReadMemory(std::uint32_t address)
 {
-	std::uint32_t offset = 0;
-	if (!WindowOffset(address, offset)) {
+	const std::int32_t offset = WindowOffset(address);
+	if (offset < 0) {
 		return 0xFF;
 	}
 	std::uint16_t plane_offset = static_cast<std::uint16_t>(offset);
@@ -425,16 +546,41 @@ void Vga::RunEvent(EmuTime at)
 	// as the last one is that picture again.
 	if (forms_pictures_) {
 		const std::uint64_t phase = PictureFramePhase(regs_, frame_count_);
-		const bool same_scan = last_frame_.picture != 0 && regs_ == rendered_regs_ &&
-		                       latched_start_ == rendered_start_ && phase == rendered_phase_;
-		if (planes_changed_ || !same_scan) {
+		const bool same_source = last_frame_.picture != 0 && !planes_changed_ && regs_ == rendered_regs_ &&
+		                         latched_start_ == rendered_start_;
+		const auto same_phase = [&](std::uint64_t other) { return ((phase ^ other) & phase_mask_) == 0; };
+		if (same_source && !same_phase(rendered_phase_)) {
+			// Only the blink phase moved. The pictures of the other phases are
+			// kept beside, so a cursor blinking over a still screen forms each
+			// of its pictures once.
+			std::size_t slot = 0;
+			while (slot + 1 < spare_frames_.size() && spare_frames_[slot].picture != 0 &&
+			       !same_phase(spare_phases_[slot])) {
+				++slot;
+			}
+			const bool kept = spare_frames_[slot].picture != 0 && same_phase(spare_phases_[slot]);
+			std::swap(last_frame_, spare_frames_[slot]);
+			std::swap(rendered_phase_, spare_phases_[slot]);
+			if (!kept) {
+				phase_mask_ = RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+				last_frame_.picture = ++picture_count_;
+				rendered_phase_ = phase;
+			}
+		} else if (!same_source) {
 			// Only memory changed: a 256-colour picture forms just the rows
 			// that show it again.
-			if (!same_scan ||
-			    !RenderChangedRows(regs_, *planes_, scan_lines_, changed_low_, changed_high_, last_frame_)) {
-				RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+			const bool same_scan = last_frame_.picture != 0 && regs_ == rendered_regs_ &&
+			                       latched_start_ == rendered_start_ && same_phase(rendered_phase_);
+			if (same_scan &&
+			    RenderChangedRows(regs_, *planes_, scan_lines_, changed_low_, changed_high_, last_frame_)) {
+				phase_mask_ = 0;
+			} else {
+				phase_mask_ = RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
 			}
 			last_frame_.picture = ++picture_count_;
+			for (Frame& spare : spare_frames_) {
+				spare.picture = 0; // of what was shown before
+			}
 			planes_changed_ = false;
 			changed_low_ = 0xFFFF;
 			changed_high_ = 0;
@@ -454,6 +600,28 @@ void Vga::RunEvent(EmuTime at)
 	if (sink_ && forms_pictures_) {
 		sink_->OnFrame(last_frame_);
 	}
+}
+
+EmuTime Vga::NextPictureChange() const
+{
+	if (next_retrace_time_ == Never || last_frame_.picture == 0 || planes_changed_ || regs_ != rendered_regs_ ||
+	    latched_start_ != rendered_start_ || regs_.StartAddress() != latched_start_) {
+		return next_retrace_time_;
+	}
+	if (phase_mask_ == 0) {
+		return Never;
+	}
+	// The phases turn every 8 frames and repeat every 32.
+	constexpr std::uint64_t Step = 8;
+	std::uint64_t frame = frame_count_;
+	for (int turn = 0; turn <= 4; ++turn) {
+		if (((PictureFramePhase(regs_, frame) ^ rendered_phase_) & phase_mask_) != 0) {
+			const auto ahead = static_cast<std::int64_t>(frame - frame_count_);
+			return TimeOfDot(next_retrace_dot_ + ahead * timing_.DotsPerFrame());
+		}
+		frame = (frame / Step + 1) * Step;
+	}
+	return Never;
 }
 
 std::uint8_t Vga::InputStatus1() const

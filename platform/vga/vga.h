@@ -4,13 +4,14 @@
 #include "platform/core/io_device.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/sinks.h"
+#include "platform/core/zeroed_memory.h"
 #include "platform/vga/vga_registers.h"
 #include "platform/vga/vga_render.h"
 #include "platform/vga/vga_timing.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace platform {
@@ -28,11 +29,16 @@ public:
 	void ClaimPorts(PortBus& bus);
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t port, std::uint8_t value) override;
+	// A word: the low byte at the port, the high byte at the next one.
+	void Out16(std::uint16_t port, std::uint16_t value) override;
 
 	// A processor store or load at a physical address in A0000h-BFFFFh,
 	// mapped to the planes by the graphics controller and memory mode.
 	void WriteMemory(std::uint32_t address, std::uint8_t value);
 	std::uint8_t ReadMemory(std::uint32_t address);
+	// A string store: `count` bytes from `values` at consecutive addresses
+	// from `address`, each exactly as WriteMemory would store it, in order.
+	void StoreRun(std::uint32_t address, const std::uint8_t* values, std::size_t count);
 
 	// Retrace start: forms the frame just scanned and latches the start address.
 	EmuTime NextEventTime() const override;
@@ -46,6 +52,12 @@ public:
 	const Frame& LastFrame() const;
 	// Frames scanned since power-on, whether pictures are formed or not.
 	std::uint64_t FramesScanned() const { return frame_count_; }
+	// The retrace start at which the picture can next differ from the last
+	// one if nothing is written meanwhile: the next one once memory, the
+	// registers or the start address changed, else the next blink phase the
+	// picture shows; Never for a still picture. A host that knows nothing
+	// else runs may sleep until then.
+	EmuTime NextPictureChange() const;
 
 	// Direct views for tests and the BIOS.
 	std::uint8_t Plane(int plane, std::uint16_t offset) const;
@@ -73,11 +85,40 @@ private:
 	std::uint8_t ReadDacData();
 	bool CrtcPort(std::uint16_t port, std::uint16_t colour_port) const;
 
-	// Plane offset and enabled planes of a processor access at window offset a.
-	bool WindowOffset(std::uint32_t address, std::uint32_t& offset) const;
+	// What a processor access does under the present registers: worked out
+	// once after a write to Miscellaneous Output, the sequencer or the
+	// graphics controller rather than decoded from them at every store.
+	struct AccessPlan {
+		std::uint32_t window_base = 0;
+		std::uint32_t window_size = 0; // 0 while processor access is off
+		std::uint8_t map_mask = 0;
+		bool chain4 = false;
+		bool odd_even_writes = false;
+		// Write mode 0, no rotation, no logical function, every bit of the
+		// bit mask.
+		bool plain_modes = false;
+		std::uint8_t enable_set_reset = 0;
+
+		// Whether stores replace the enabled planes' bytes with the
+		// processor's byte as it is: plain modes and no set/reset on an
+		// enabled plane.
+		bool Plain() const { return plain_modes && (enable_set_reset & map_mask) == 0; }
+	};
+	const AccessPlan& Plan();
+
+	// The plane offset of a processor access at a physical address; -1
+	// outside the window.
+	std::int32_t WindowOffset(std::uint32_t address);
 	void LoadLatches(std::uint16_t plane_offset);
 	// A store into a plane, noting whether it changed the picture's memory.
 	void StorePlane(int plane, std::uint16_t offset, std::uint8_t value);
+	// A run through the plain-store path when it applies to the whole of it
+	// (inside the window, no wrap of the plane offset); false otherwise.
+	bool PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_t count);
+	// Stores `count` bytes into one plane from `offset` on, noting the span
+	// that changed in `low` and `high`; whether any byte changed.
+	bool CopyToPlane(int plane, std::uint32_t offset, const std::uint8_t* values, std::size_t count, std::uint32_t& low,
+	                 std::uint32_t& high);
 
 	// Timing: a dot counter from an epoch, exact in integers.
 	std::int64_t DotAt(EmuTime t) const;
@@ -90,8 +131,10 @@ private:
 
 	Clock& clock_;
 	VgaRegisters regs_;
-	std::unique_ptr<VgaPlanes> planes_;
+	ZeroedPtr<VgaPlanes> planes_;
 	std::array<std::uint8_t, 4> latch_{};
+	AccessPlan plan_;
+	bool plan_stale_ = true;
 
 	std::uint8_t sr_index_ = 0;
 	std::uint8_t gc_index_ = 0;
@@ -150,6 +193,12 @@ private:
 	VgaRegisters rendered_regs_;
 	std::uint16_t rendered_start_ = 0;
 	std::uint64_t rendered_phase_ = 0;
+	// The blink phase bits the last picture depends on (RenderFrame's).
+	std::uint64_t phase_mask_ = 0;
+	// The pictures of the other blink phases, from the same sources as the
+	// last one (picture 0 once they changed), and their phases.
+	std::array<Frame, 3> spare_frames_;
+	std::array<std::uint64_t, 3> spare_phases_{};
 	std::uint64_t picture_count_ = 0;
 	std::vector<ScanLine> scan_lines_;
 	FrameSink* sink_ = nullptr;

@@ -192,8 +192,8 @@ void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<Sc
 	}
 }
 
-void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start, std::uint64_t frame_number,
-                 std::vector<ScanLine>& lines, Frame& frame)
+std::uint64_t RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start,
+                          std::uint64_t frame_number, std::vector<ScanLine>& lines, Frame& frame)
 {
 	WalkScanLines(regs, start, lines);
 	const bool graphics = regs.GraphicsMode();
@@ -213,15 +213,16 @@ void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_
 	// the host all blank the picture; its geometry stays.
 	if (!regs.SequencerRunning() || regs.ScreenOff() || !regs.palette_address_source) {
 		std::fill(frame.rgb.begin(), frame.rgb.end(), std::uint8_t{0});
-		return;
+		return 0;
 	}
 	if (eight_bit) {
 		RenderEightBit(regs, planes, lines, true, 0, 0, frame);
 	} else if (graphics) {
 		RenderFourBit(regs, planes, lines, frame);
 	} else {
-		RenderText(regs, planes, lines, frame_number, frame);
+		return RenderText(regs, planes, lines, frame_number, frame);
 	}
+	return 0;
 }
 
 bool RenderChangedRows(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,

@@ -35,9 +35,11 @@ void WalkScanLines(const VgaRegisters& regs, std::uint16_t start, std::vector<Sc
 // `lines` is scratch space kept by the caller.
 // The size follows the registers: 256-colour graphics gives one picture row
 // per memory row, 4 pixels per character clock; text gives every scan line
-// at 8 or 9 dots per character.
-void RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start, std::uint64_t frame_number,
-                 std::vector<ScanLine>& lines, Frame& frame);
+// at 8 or 9 dots per character. Returns the bits of PictureFramePhase that
+// the picture depends on: the cursor's when a cursor cell is on the screen,
+// the blink's when a blinking character is; 0 for graphics.
+std::uint64_t RenderFrame(const VgaRegisters& regs, const VgaPlanes& planes, std::uint16_t start,
+                          std::uint64_t frame_number, std::vector<ScanLine>& lines, Frame& frame);
 
 // Forms again, of a 256-colour picture that RenderFrame formed into `frame`
 // with the same registers and start address (`lines` as it left them), the
@@ -48,10 +50,12 @@ bool RenderChangedRows(const VgaRegisters& regs, const VgaPlanes& planes, const 
 
 // The part of the frame number that the picture depends on: the cursor and
 // character blink phases in text mode, nothing in graphics modes.
+constexpr std::uint64_t CursorPhaseBit = 1; // set while the cursor shows
+constexpr std::uint64_t BlinkPhaseBit = 2;  // set while blinking characters show
 std::uint64_t PictureFramePhase(const VgaRegisters& regs, std::uint64_t frame_number);
 
 // Text mode's part of RenderFrame: frame.width and height are set.
-void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
-                std::uint64_t frame_number, Frame& frame);
+std::uint64_t RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
+                         std::uint64_t frame_number, Frame& frame);
 
 } // namespace platform

@@ -24,13 +24,13 @@ std::uint64_t PictureFramePhase(const VgaRegisters& regs, std::uint64_t frame_nu
 	if (regs.GraphicsMode()) {
 		return 0;
 	}
-	return (CursorPhaseOn(frame_number) ? 1u : 0u) | (BlinkPhaseOn(frame_number) ? 2u : 0u);
+	return (CursorPhaseOn(frame_number) ? CursorPhaseBit : 0) | (BlinkPhaseOn(frame_number) ? BlinkPhaseBit : 0);
 }
 
 // Each character clock reads the character from plane 0 and its attribute
 // from plane 1 at the mapped address, and the glyph line from plane 2.
-void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
-                std::uint64_t frame_number, Frame& frame)
+std::uint64_t RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::vector<ScanLine>& lines,
+                         std::uint64_t frame_number, Frame& frame)
 {
 	using Rgb = std::array<std::uint8_t, 3>;
 	const std::uint8_t mode_control = regs.ac[vga::AttributeModeControl];
@@ -48,12 +48,16 @@ void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::ve
 	const int dots = regs.DotsPerCharacter();
 	const int columns = regs.DisplayCharacters();
 	const int underline_scan = vga::CrtcRowScan.Get(regs.cr[vga::CrtcUnderlineLocation]);
-	const bool cursor_enabled =
-	    (regs.cr[vga::CrtcCursorStart] & vga::CrtcCursorOffBit) == 0 && CursorPhaseOn(frame_number);
+	const bool cursor_enabled = (regs.cr[vga::CrtcCursorStart] & vga::CrtcCursorOffBit) == 0;
+	const bool cursor_on = CursorPhaseOn(frame_number);
 	const int cursor_first = vga::CrtcRowScan.Get(regs.cr[vga::CrtcCursorStart]);
 	const int cursor_last = vga::CrtcRowScan.Get(regs.cr[vga::CrtcCursorEnd]);
 	const std::uint16_t cursor = regs.CursorLocation();
 	const bool blink_on = BlinkPhaseOn(frame_number);
+	// Whether a cursor cell or a blinking character was on the screen: only
+	// then does the picture depend on that phase.
+	bool cursor_shown = false;
+	bool blink_shown = false;
 
 	std::uint8_t* out = frame.rgb.data();
 	for (const ScanLine& line : lines) {
@@ -71,13 +75,17 @@ void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::ve
 			int background = attribute >> 4;
 			if (blink_enabled) {
 				background &= 0x07;
-				if ((attribute & 0x80) && !blink_on) {
-					glyph = 0;
+				if (attribute & 0x80) {
+					blink_shown = true;
+					if (!blink_on) {
+						glyph = 0;
+					}
 				}
 			}
 			// Underline and cursor cover the whole cell width.
-			const bool solid = ((attribute & 0x77) == 0x01 && scan == underline_scan) ||
-			                   (cursor_line && static_cast<std::uint16_t>(counter) == cursor);
+			const bool cursor_cell = cursor_line && static_cast<std::uint16_t>(counter) == cursor;
+			cursor_shown = cursor_shown || cursor_cell;
+			const bool solid = ((attribute & 0x77) == 0x01 && scan == underline_scan) || (cursor_cell && cursor_on);
 			if (solid) {
 				glyph = 0xFF;
 			}
@@ -95,6 +103,7 @@ void RenderText(const VgaRegisters& regs, const VgaPlanes& planes, const std::ve
 			}
 		}
 	}
+	return (cursor_shown ? CursorPhaseBit : 0) | (blink_shown ? BlinkPhaseBit : 0);
 }
 
 } // namespace platform

@@ -118,7 +118,8 @@ TEST(LeafletFont, HasTwoValuedCellsAndGlyphsForTheText)
 }
 
 // The screen pixel between two cells is lit where the left glyph's last image column and the
-// right glyph's first are: only two wide glyphs side by side may touch.
+// right glyph's first are: only two wide glyphs side by side may touch (V, which keeps out of
+// column 6, reaches column 0 and so meets an N before it).
 TEST(LeafletFont, NeighboursInTheTextStandApart)
 {
 	const auto& f = leaflet::LeafletFont;
@@ -136,7 +137,21 @@ TEST(LeafletFont, NeighboursInTheTextStandApart)
 		if (t[i] > ' ' && t[i] != '%' && t[i + 1] > ' ' && t[i + 1] != '%' && touch(t[i], t[i + 1]))
 			touching.insert(std::string{char(t[i]), char(t[i + 1])});
 	}
-	EXPECT_EQ(touching, (std::set<std::string>{"MM", "XW"}));
+	EXPECT_EQ(touching, (std::set<std::string>{"MM", "NV", "XW"}));
+}
+
+// Screen pixel 7 of a cell takes its glyph's last image column and the next code's first: a
+// glyph reaching column 6 beside a next code that starts in column 0 would show a column
+// more than it was drawn with, thickening its stroke and closing the gap to its neighbour.
+TEST(LeafletFont, NoGlyphShowsItsGapColumn)
+{
+	const auto& f = leaflet::LeafletFont;
+	for (int code = '!'; code < 111; ++code) {
+		for (int r = 0; r < 11; ++r) {
+			const auto at = static_cast<std::size_t>(r * 640 + (code - 32) * 8 + 7);
+			EXPECT_FALSE(f[at] != 0 && f[at + 1] != 0) << "'" << char(code) << "' row " << r;
+		}
+	}
 }
 
 TEST(LeafletFont, LookalikesDifferOnTheScreen)

@@ -1,8 +1,9 @@
 // libFuzzer entry for the leaflet's two inputs (LEAFLET_INPUT): the
 // background, any file as .005 read under a short text of two pages, or
 // the text, any bytes under the show's own background. The reader writes
-// the first page, turns it at a key pressed early, and goes on until the
-// text ends or the time limit.
+// the first page and turns it at a key pressed early: the background is read
+// at the start and again at the turn, 0.16 s in; the text's run stops after
+// 1.5 s, some 100 characters typed (each a frame), time for short pages.
 #include "driver/data_files.h"
 #include "leaflet/reader.h"
 #include "leaflet/text_format.h"
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	static const std::vector<std::uint8_t> two_pages = TwoPages();
 	const std::vector<std::uint8_t>& own_background = fuzz::OwnDataFile(5);
 	fuzz::SceneRig rig(5, FuzzText ? own_background.data() : data, FuzzText ? own_background.size() : size);
-	shared::SharedData& shared = *rig.shared;
+	shared::SharedData& shared = rig.shared;
 	const std::span<const std::uint8_t> text = FuzzText ? std::span(data, size) : std::span(two_pages);
 	leaflet::Reader reader(rig.pc, rig.display, shared, text);
 	// The state the scenes before leave: unchained 320x200, the reader's
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	shared.HiddenPage = 0;
 	rig.pc.keyboard().ScheduleKey(platform::FromSeconds(0.01), platform::FromSeconds(0.05),
 	                              *platform::KeyStrokeForCharacter(' '));
-	rig.Run(platform::FromSeconds(20), [&] {
+	rig.Run(platform::FromSeconds(FuzzText ? 1.5 : 0.5), [&] {
 		driver::LoadDataFile(rig.pc, shared::LeafletBackgroundFileName, shared.LeafletBackground.data(),
 		                     shared::RawImageBytes);
 		reader.RunReader();

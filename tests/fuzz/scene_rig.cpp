@@ -6,6 +6,7 @@
 
 #include <array>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace fuzz {
@@ -29,8 +30,18 @@ std::filesystem::path SceneRig::WriteInput(int data_file, const std::uint8_t* da
 	return folder;
 }
 
+shared::SharedData& SceneRig::FreshSharedData()
+{
+	// Reused rather than allocated per input: a fresh block of this size
+	// costs more than the scene's run.
+	static const auto initial = std::make_unique<shared::SharedData>();
+	static const auto data = std::make_unique<shared::SharedData>();
+	*data = *initial;
+	return *data;
+}
+
 SceneRig::SceneRig(int data_file, const std::uint8_t* data, std::size_t size)
-    : pc(platform::PcConfig{.current_directory = WriteInput(data_file, data, size)})
+    : pc(platform::PcConfig{.current_directory = WriteInput(data_file, data, size)}), shared(FreshSharedData())
 {
 	pc.vga().SetFormsPictures(false);
 	pc.clock().Attach(&limit_);

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace fuzz {
@@ -32,10 +31,12 @@ public:
 
 	platform::Pc pc;
 	display::Display display{pc};
-	std::unique_ptr<shared::SharedData> shared = std::make_unique<shared::SharedData>();
+	// One block for the process, set to its initial values for each rig.
+	shared::SharedData& shared;
 
 private:
 	static std::filesystem::path WriteInput(int data_file, const std::uint8_t* data, std::size_t size);
+	static shared::SharedData& FreshSharedData();
 
 	TimeLimit limit_;
 };

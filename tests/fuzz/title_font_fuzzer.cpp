@@ -1,6 +1,6 @@
 // libFuzzer entry for the title font: any file as .004 is loaded by the
-// title screens and drawn as the opening's first screen, faded in, held and
-// faded out.
+// title screens and drawn as the opening's first screen. The fades after it
+// only move the DAC, so they are left out.
 #include "tests/fuzz/scene_rig.h"
 #include "titles/title_screens.h"
 #include "titles/title_texts.h"
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	fuzz::SceneRig rig(4, data, size);
-	titles::TitleScreens titles(rig.pc, rig.display, *rig.shared);
+	titles::TitleScreens titles(rig.pc, rig.display, rig.shared);
 	std::array<std::uint8_t, 98> text = titles::OpeningText;
 	rig.Run(platform::FromSeconds(10), [&] {
 		titles.MapTitleText(text.data());
@@ -20,9 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		// The mode set has cleared the page, as the screen loop's own clear
 		// would before the first screen.
 		titles.DrawTitleScreen(text.data());
-		titles.FadeIn();
-		titles.HoldScreen();
-		titles.FadeOut();
 	});
 	return 0;
 }

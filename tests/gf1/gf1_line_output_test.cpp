@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <vector>
 
 namespace gf1_test {
 namespace {
@@ -69,6 +71,32 @@ TEST(Gf1LineOutput, PassesTheMusicAndCutsBelowFiveHertz)
 		for (const Case c : {Case{5, -3.01}, Case{20, -0.263}, Case{40, -0.067}, Case{1000, 0}, Case{9000, 0}}) {
 			EXPECT_NEAR(ResponseDb(c.frequency_hz, rate), c.db, 0.01) << c.frequency_hz << " Hz at " << rate;
 		}
+	}
+}
+
+// The filter keeps its state across calls: a loud signal that overshoots
+// and saturates gives the same integers in one call, frame by frame, and in
+// uneven pieces.
+TEST(Gf1LineOutput, GivesTheSameIntegersHoweverTheFramesAreSplit)
+{
+	std::vector<std::int16_t> in;
+	for (int n = 0; n < 3001; ++n) {
+		in.push_back(static_cast<std::int16_t>((n / 40) % 2 ? 32767 : -32768));
+		in.push_back(static_cast<std::int16_t>(std::lround(12000 * std::sin(0.05 * n))));
+	}
+	auto filtered = [&in](std::size_t piece) {
+		platform::gf1::LineOutput output;
+		output.SetRate(44100);
+		std::vector<std::int16_t> out = in;
+		for (std::size_t at = 0; at < out.size() / 2; at += piece) {
+			output.Filter(out.data() + 2 * at, std::min(piece, out.size() / 2 - at));
+		}
+		return out;
+	};
+	const std::vector<std::int16_t> whole = filtered(in.size());
+	EXPECT_GT(std::count(whole.begin(), whole.end(), 32767) + std::count(whole.begin(), whole.end(), -32768), 50);
+	for (const std::size_t piece : {1, 127, 700}) {
+		EXPECT_TRUE(filtered(piece) == whole) << piece;
 	}
 }
 

@@ -1,3 +1,4 @@
+#include "platform/gf1/volume_law.h"
 #include "tests/gf1/gf1_card.h"
 #include "tests/support/test_pc.h"
 
@@ -196,6 +197,132 @@ TEST(Gf1Mixer, SameProgramGivesTheSameOutputBitForBit)
 	}
 	EXPECT_NEAR(frames_14 / 44100.0, 0.030, 0.0001);
 	EXPECT_NEAR(frames_20 / 30870.0, 0.027, 0.0001);
+}
+
+// The same capture as a file takes it: not heard as it comes.
+class FileCapture : public Capture {
+public:
+	bool Live() const override { return false; }
+};
+
+// Short blocks go only to a live sink while the card is audible; a silent
+// card, a file or no sink at all get long ones. A live sink that comes to an
+// audible card gets a short block next.
+TEST(Gf1Mixer, OnlyALiveSinkHearingTheCardGetsShortBlocks)
+{
+	using platform::Gf1;
+	struct Case {
+		bool live;
+		std::uint8_t mix_control; // bit 1: line out off
+		std::int64_t frames;
+	};
+	for (const Case c : {Case{true, 0x01, Gf1::BlockFrames}, Case{true, 0x03, Gf1::LongBlockFrames},
+	                     Case{false, 0x01, Gf1::LongBlockFrames}}) {
+		SCOPED_TRACE(testing::Message() << "live " << c.live << ", mix control " << int{c.mix_control});
+		platform::Pc pc{test_support::TestPcConfig()};
+		Card card(pc);
+		card.Init();
+		FileCapture file;
+		Capture& sink = c.live ? card.capture : file;
+		pc.gf1().SetAudioSink(&sink, Gf1::Tap::Dac);
+		pc.Out8(platform::gf1::MixControlPort, c.mix_control);
+		pc.gf1().FlushAudio();
+		sink.Clear();
+		card.RunFor(300 * PicosPerMilli);
+		ASSERT_GE(sink.blocks.size(), 3u);
+		// The first block ends what was scheduled before the flush, the last
+		// is what the run leaves.
+		for (std::size_t b = 1; b + 1 < sink.blocks.size(); ++b) {
+			EXPECT_EQ(static_cast<std::int64_t>(sink.blocks[b].frames), c.frames) << "block " << b;
+		}
+		if (!c.live && c.mix_control == 0x01) {
+			pc.gf1().SetAudioSink(&card.capture, Gf1::Tap::Dac);
+			card.capture.Clear();
+			card.RunFor(10 * PicosPerMilli);
+			ASSERT_FALSE(card.capture.blocks.empty());
+			EXPECT_LE(static_cast<std::int64_t>(card.capture.blocks[0].frames), Gf1::BlockFrames);
+		}
+	}
+}
+
+// A looped 8-bit voice over bytes of no pattern, frame by frame as the chip
+// computes it: the interpolated sample, each side's scale, the step, the
+// loop with its overshoot. The mixer takes shortcuts on long runs (a
+// vector loop for steps up to two samples), which must change no frame.
+TEST(Gf1Mixer, LoopedVoiceMatchesTheChipsArithmeticFrameByFrame)
+{
+	struct Case {
+		std::uint32_t start;
+		std::uint16_t frequency;
+		std::uint8_t pan;
+		std::uint16_t volume;
+	};
+	const Case cases[] = {
+	    {0x10000, 0x0100, 0, 0xFFF0}, // a quarter sample a frame
+	    {0x10000, 0x07FE, 12, 0xC800},
+	    {0x10000, 0x0800, 7, 0xE4A0}, // two samples a frame
+	    {0x10000, 0x0802, 3, 0xFFF0},
+	    {0x10000, 0x3000, 15, 0xF000}, // twelve samples a frame, left muted
+	    // A loop ending at the top of DRAM: a step past 1 MiB wraps to 0,
+	    // and the voice runs on from there.
+	    {0xFFED3, 0x0733, 9, 0xFFF0},
+	};
+	constexpr std::uint32_t Length = 301; // loop bytes, the last one at `end`
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.frequency);
+		platform::Pc pc{test_support::TestPcConfig()};
+		Card card(pc);
+		card.Init();
+		std::vector<std::int8_t> bytes;
+		std::uint32_t seed = c.frequency;
+		for (std::uint32_t i = 0; i <= Length; ++i) {
+			seed = seed * 1664525u + 1013904223u;
+			bytes.push_back(static_cast<std::int8_t>(seed >> 24));
+		}
+		const std::uint32_t end = c.start + Length - 1;
+		card.Upload(c.start, bytes);
+		// Past the top the next byte is byte 0 (idle voices read it too, at
+		// volume 0: non-negative, it adds nothing); the rest is zero.
+		const std::int8_t byte0 = 37;
+		card.Upload(0, {byte0});
+		auto byte_at = [&](std::uint32_t address) -> std::int32_t {
+			address &= platform::gf1::Dram::AddressMask;
+			if (address == 0) {
+				return byte0;
+			}
+			return address >= c.start && address - c.start < bytes.size() ? bytes[address - c.start] : 0;
+		};
+		card.StartCapture();
+		card.Play(0, {.start = c.start,
+		              .end = end,
+		              .current = c.start,
+		              .frequency = c.frequency,
+		              .volume = c.volume,
+		              .pan = c.pan});
+		card.RunFor(20 * PicosPerMilli);
+		const std::vector<int> left = card.capture.Left();
+		const std::vector<int> right = card.capture.Right();
+		ASSERT_GT(left.size(), 600u);
+
+		const std::uint32_t volume = c.volume >> 4;
+		const platform::gf1::Scale to_left = platform::gf1::SideScale(volume, c.pan);
+		const platform::gf1::Scale to_right = platform::gf1::SideScale(volume, 15 - c.pan);
+		const std::uint32_t step = c.frequency >> 1;
+		std::uint32_t position = c.start << 9;
+		for (std::size_t n = 0; n < 600; ++n) {
+			const std::uint32_t address = position >> 9;
+			const auto weight = static_cast<std::int32_t>((position >> 1) & 0xFF);
+			const std::int32_t s0 = byte_at(address);
+			const std::int32_t sample = s0 * 256 + (byte_at(address + 1) - s0) * weight;
+			ASSERT_EQ(left[n], to_left(sample)) << "frame " << n;
+			ASSERT_EQ(right[n], to_right(sample)) << "frame " << n;
+			// Locations wrap at 1 MiB, the end test comes after the wrap.
+			position = (position + step) & platform::gf1::Voice::PositionMask;
+			if (position > end << 9) {
+				position = (c.start << 9) + (position - (end << 9));
+			}
+		}
+	}
 }
 
 } // namespace

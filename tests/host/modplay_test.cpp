@@ -1,6 +1,7 @@
 // qolm-modplay as a user runs it: messages and exit codes, renders, and
 // its note onsets beside another player's.
 
+#include "host/output/frame_hash.h"
 #include "tests/music/fixture_module.h"
 #include "tests/support/note_onsets.h"
 #include "tests/support/temp_path.h"
@@ -190,6 +191,20 @@ TEST(ModplayProcess, RendersOnceThroughTheSongTheSameEveryTime)
 	const fs::path two = test_support::TempPath("two.wav");
 	ASSERT_EQ(RunModplay("--seconds 2 --wav " + Quoted(two) + " " + Quoted(module)).code, 0);
 	EXPECT_NEAR(static_cast<double>(ReadWav(two).frames), 96000, 2);
+}
+
+// The sound of the show's module, byte for byte: the card's mixer, its line
+// output, the resampler and the WAV writer all keep their integers when they
+// are made faster. A change meant to change the sound changes this hash, with
+// the measured reason in its commit.
+TEST(ModplayProcess, TheShowsModuleRendersToTheSameBytes)
+{
+	const fs::path wav = test_support::TempPath("show.wav");
+	const std::string module = std::string(QOLM_DATA_DIR) + "/QOLM\u00A0!.003";
+	ASSERT_EQ(RunModplay("--seconds 20 --wav " + Quoted(wav) + " " + Quoted(module)).code, 0);
+	const std::string bytes = ReadText(wav);
+	ASSERT_EQ(bytes.size(), 44u + 20 * 48000 * 4);
+	EXPECT_EQ(host::Fnv1a64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0x74787C20B583132Full);
 }
 
 // Each channel on its own, as long as the mix, and together the mix: apart

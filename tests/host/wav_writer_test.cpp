@@ -109,6 +109,21 @@ TEST_F(WavWriterTest, ResamplesToTheRightLengthAcrossARateChange)
 	EXPECT_LE(longest_quiet_run, 3); // a 1 kHz sine at 48 kHz crosses zero in 1-2 samples
 }
 
+TEST_F(WavWriterTest, OnTheCallersThreadTheFileIsTheSame)
+{
+	std::vector<std::uint8_t> files[2];
+	for (const WavWriter::Work work : {WavWriter::Work::OnWorker, WavWriter::Work::OnCaller}) {
+		WavWriter wav(path_, work);
+		double phase = 0;
+		FeedSine(wav, 30870, 0.7, phase);
+		FeedSine(wav, 44100, 0.6, phase);
+		wav.Finish();
+		files[work == WavWriter::Work::OnCaller] = ReadFile(path_);
+	}
+	ASSERT_GT(files[0].size(), 44 + 48000u * 4);
+	EXPECT_EQ(files[0], files[1]);
+}
+
 TEST_F(WavWriterTest, AnEmptyRunIsAValidEmptyFile)
 {
 	WavWriter wav(path_);

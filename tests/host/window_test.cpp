@@ -39,8 +39,9 @@ std::string ReadText(const fs::path& path)
 	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A program started in the background, its output to files; stopped (by
-// SIGTERM) when it goes out of scope.
+// A program started in the background, its output to files; stopped when it
+// goes out of scope: SIGTERM, and SIGKILL if it has not ended a few seconds
+// later, so a program that hangs fails its test instead of stalling it.
 class Process {
 public:
 	Process(const std::vector<std::string>& args, const fs::path& folder, const fs::path& out)
@@ -65,9 +66,12 @@ public:
 	}
 	~Process()
 	{
-		if (pid_ > 0 && !exited_) {
+		if (pid_ > 0 && Running()) {
 			kill(pid_, SIGTERM);
-			waitpid(pid_, nullptr, 0);
+			if (ExitCode(5s) == -1) {
+				kill(pid_, SIGKILL);
+				waitpid(pid_, nullptr, 0);
+			}
 		}
 	}
 	Process(const Process&) = delete;
@@ -157,9 +161,13 @@ public:
 			    10s);
 		}
 		setenv("DISPLAY", display_.c_str(), 1);
+		// The window manager must be running before the window opens: qolm
+		// asks once, at its start, whether one runs.
 		if (window_manager) {
-			manager_.emplace(std::vector<std::string>{"openbox"}, folder_, folder_ / "openbox.log");
-			std::this_thread::sleep_for(1s);
+			const fs::path ready = folder_ / "openbox-ready";
+			manager_.emplace(std::vector<std::string>{"openbox", "--startup", "touch '" + ready.string() + "'"},
+			                 folder_, folder_ / "openbox.log");
+			WaitFor([&] { return fs::exists(ready) || !manager_->Running(); }, 10s);
 		}
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
 		std::vector<std::string> command{std::string(QOLM_BIN_DIR) + "/qolm"};

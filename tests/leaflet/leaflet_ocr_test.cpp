@@ -31,11 +31,12 @@ constexpr const char* NeverWritten = "_;abcdefghijklmnopqrstuvwxyz|{}~<>=#$%*?\"
                                      "\u20AC\u00A5\u00A7\u00A9\u00BB\u00AB\u00B0\u00A2\u00A3";
 constexpr std::size_t LineBytes = 41;
 // What tesseract reads must give back this share of every page's characters
-// (the font gives 93.8% on its worst page, the prize table, and 98% or more
+// (the font gives 95.3% on its worst page, the addresses, and 98% or more
 // on most), and at most this many of a page's words may come back as other
-// words of the text.
-constexpr double MinimumCharacterShare = 0.93;
-constexpr int MostWordsReadAsOthers = 1;
+// words of the text (two on the picture page, whose lines ending in PCX and
+// IFF lose their last letter).
+constexpr double MinimumCharacterShare = 0.95;
+constexpr int MostWordsReadAsOthers = 2;
 
 bool HaveTesseract()
 {
@@ -123,24 +124,47 @@ template <typename Sequence> std::vector<std::vector<int>> EditTable(const Seque
 	return d;
 }
 
+// How unlike two words are: their edit distance over the longer one's
+// length, from 0 (the same) to 1 (nothing in common).
+double Unlikeness(const std::string& a, const std::string& b)
+{
+	return static_cast<double>(EditTable(a, b).back().back()) / static_cast<double>(std::max(a.size(), b.size()));
+}
+
 // The pairs (written, read) of words that the best alignment of the two
-// word sequences substitutes.
+// word sequences substitutes. A substitution costs the words' unlikeness
+// and a word left out or added costs 1, so that where the reader splits,
+// joins or drops words, each written word is paired with the read word
+// most like it rather than with whichever word the count of words
+// happens to put beside it.
 std::vector<std::pair<std::string, std::string>> Substitutions(const std::vector<std::string>& written,
                                                                const std::vector<std::string>& read)
 {
-	const auto d = EditTable(written, read);
+	std::vector<std::vector<double>> d(written.size() + 1, std::vector<double>(read.size() + 1));
+	for (std::size_t i = 0; i <= written.size(); ++i) {
+		d[i][0] = static_cast<double>(i);
+	}
+	for (std::size_t j = 0; j <= read.size(); ++j) {
+		d[0][j] = static_cast<double>(j);
+	}
+	for (std::size_t i = 1; i <= written.size(); ++i) {
+		for (std::size_t j = 1; j <= read.size(); ++j) {
+			d[i][j] = std::min(
+			    {d[i - 1][j] + 1.0, d[i][j - 1] + 1.0, d[i - 1][j - 1] + Unlikeness(written[i - 1], read[j - 1])});
+		}
+	}
 	std::vector<std::pair<std::string, std::string>> pairs;
 	std::size_t i = written.size();
 	std::size_t j = read.size();
 	while (i > 0 && j > 0) {
-		const int same = written[i - 1] == read[j - 1] ? 0 : 1;
-		if (d[i][j] == d[i - 1][j - 1] + same) {
-			if (same != 0) {
+		const double unlike = Unlikeness(written[i - 1], read[j - 1]);
+		if (d[i][j] == d[i - 1][j - 1] + unlike) {
+			if (unlike > 0.0) {
 				pairs.emplace_back(written[i - 1], read[j - 1]);
 			}
 			--i;
 			--j;
-		} else if (d[i][j] == d[i - 1][j] + 1) {
+		} else if (d[i][j] == d[i - 1][j] + 1.0) {
 			--i;
 		} else {
 			--j;

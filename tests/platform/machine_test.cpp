@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -96,6 +98,50 @@ TEST(Machine, BiosWaitRunsWithInterruptsAndCostsItsDuration)
 	EXPECT_EQ(pc.Now() - before, 2 * PicosPerSecond);
 	EXPECT_TRUE(pc.InterruptsEnabled());
 	EXPECT_EQ(pc.BiosTicks(), 36u);
+}
+
+// Machines built one after another take the blocks of those gone: each
+// still starts with zeroed conventional memory and sample memory, and with
+// the planes a new machine's mode set leaves.
+TEST(Machine, ANewMachineStartsZeroedAfterOneThatWroteItsMemory)
+{
+	std::vector<std::uint8_t> first_planes;
+	for (int machine = 0; machine < 3; ++machine) {
+		Pc pc{test_support::TestPcConfig()};
+		pc.DosResize(pc.ProgramSegment(), 0x100);
+		const std::span<std::uint8_t> memory = pc.Memory(pc.DosAllocate(0x1000).ax);
+		ASSERT_FALSE(memory.empty());
+		std::uint8_t sample_memory = 0;
+		for (std::uint32_t address = 0; address < gf1::Dram::Size; address += 4099) {
+			sample_memory |= pc.gf1().dram().Read(address);
+		}
+		std::vector<std::uint8_t> planes;
+		for (int plane = 0; plane < 4; ++plane) {
+			for (std::uint32_t offset = 0; offset < 0x10000; offset += 97) {
+				planes.push_back(pc.vga().Plane(plane, static_cast<std::uint16_t>(offset)));
+			}
+		}
+		if (machine == 0) {
+			first_planes = planes;
+		}
+		EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), static_cast<std::ptrdiff_t>(memory.size())) << machine;
+		EXPECT_EQ(sample_memory, 0) << machine;
+		EXPECT_EQ(planes, first_planes) << machine;
+		// What the next machine must not see.
+		std::fill(memory.begin(), memory.end(), 0xA5);
+		pc.BiosSetMode(0x13);
+		pc.Out16(0x3C4, 0x0604); // unchained
+		pc.VideoFill32(0, 0xA5A5A5A5, 0x4000);
+		for (std::uint32_t address = 0; address < gf1::Dram::Size; address += 4099) {
+			pc.Out8(gf1::RegisterSelectPort, gf1::reg::DramIoAddressLow);
+			pc.Out16(gf1::DataLowPort, static_cast<std::uint16_t>(address));
+			pc.Out8(gf1::RegisterSelectPort, gf1::reg::DramIoAddressHigh);
+			pc.Out8(gf1::DataHighPort, static_cast<std::uint8_t>(address >> 16));
+			pc.Out8(gf1::DramDataPort, 0xA5);
+		}
+		ASSERT_EQ(pc.gf1().dram().Read(4099), 0xA5);
+		ASSERT_EQ(pc.vga().Plane(3, 0x1234), 0xA5);
+	}
 }
 
 TEST(Machine, PortReadsCostABusCycleAndUnclaimedPortsFloat)

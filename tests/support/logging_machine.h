@@ -71,6 +71,14 @@ public:
 	void VideoStore16(std::uint16_t offset, std::uint16_t value) override { pc_.VideoStore16(offset, value); }
 	void VideoStore32(std::uint16_t offset, std::uint32_t value) override { pc_.VideoStore32(offset, value); }
 	std::uint8_t VideoLoad8(std::uint16_t offset) override { return pc_.VideoLoad8(offset); }
+	void VideoFill16(std::uint16_t offset, std::uint16_t value, std::uint32_t count) override
+	{
+		pc_.VideoFill16(offset, value, count);
+	}
+	void VideoFill32(std::uint16_t offset, std::uint32_t value, std::uint32_t count) override
+	{
+		pc_.VideoFill32(offset, value, count);
+	}
 	void DisableInterrupts() override { pc_.DisableInterrupts(); }
 	void EnableInterrupts() override { pc_.EnableInterrupts(); }
 	bool InterruptsEnabled() const override { return pc_.InterruptsEnabled(); }

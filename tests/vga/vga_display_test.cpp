@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -513,23 +514,79 @@ TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
 	}
 }
 
-// Text mode's picture follows the blink phases of the frame count (the
-// cursor's every 8 frames); a graphics picture does not.
-TEST(StillPictureTest, TextPictureChangesWithTheBlinkPhase)
+// A text picture follows the blink phases it shows: the cursor's (every 8
+// frames) while a cursor cell is on the screen, the characters' (every 16)
+// while a blinking one is; a graphics picture neither. A phase shown before
+// over the same memory gives that picture again, not one formed anew. Every
+// frame is the picture formed whole, and NextPictureChange names the frame
+// at which the picture next changes.
+TEST(StillPictureTest, TextPictureFollowsTheBlinkPhasesItShows)
 {
-	for (const std::uint8_t mode : std::initializer_list<std::uint8_t>{0x03, 0x13}) {
+	struct Case {
+		std::string name;
+		std::uint8_t mode;
+		std::function<void(Pc&)> set_up;
+		int edge_every; // frames between picture changes, 0 for none
+		std::size_t pictures;
+	};
+	const auto blinking = [](Pc& pc) {
+		pc.vga().WriteMemory(0xB8000 + 2 * 85, 'A');
+		pc.vga().WriteMemory(0xB8001 + 2 * 85, 0x87);
+	};
+	const std::vector<Case> cases = {
+	    {"text with the cursor", 0x03, [](Pc&) {}, 8, 2},
+	    {"text with the cursor and a blinking character", 0x03, blinking, 8, 4},
+	    {"text with a blinking character, cursor off", 0x03,
+	     [&](Pc& pc) {
+		     blinking(pc);
+		     Crtc(pc, vga::CrtcCursorStart, ReadCrtc(pc, vga::CrtcCursorStart) | vga::CrtcCursorOffBit);
+	     },
+	     16, 2},
+	    {"text with the cursor off", 0x03,
+	     [](Pc& pc) { Crtc(pc, vga::CrtcCursorStart, ReadCrtc(pc, vga::CrtcCursorStart) | vga::CrtcCursorOffBit); }, 0,
+	     1},
+	    {"graphics", 0x13, [](Pc&) {}, 0, 1},
+	};
+	for (const Case& c : cases) {
 		Pc pc;
-		pc.BiosSetMode(mode);
+		pc.BiosSetMode(c.mode);
+		c.set_up(pc);
 		WaitRetraceStart(pc);
 		WaitRetraceStart(pc);
 		std::uint64_t picture = pc.vga().LastFrame().picture;
-		for (int i = 0; i < 32; ++i) {
+		std::set<std::uint64_t> pictures;
+		EmuTime predicted = pc.vga().NextPictureChange();
+		for (int i = 0; i < 64; ++i) {
 			WaitRetraceStart(pc);
 			const Frame& frame = pc.vga().LastFrame();
-			const bool phase_edge = mode == 0x03 && frame.number % 8 == 0;
-			EXPECT_EQ(frame.picture != picture, phase_edge) << "mode " << int{mode} << " frame " << frame.number;
+			const bool edge = c.edge_every != 0 && frame.number % static_cast<std::uint64_t>(c.edge_every) == 0;
+			EXPECT_EQ(frame.picture != picture, edge) << c.name << ", frame " << frame.number;
+			if (edge) {
+				EXPECT_EQ(frame.time, predicted) << c.name << ", frame " << frame.number;
+			}
+			if (c.edge_every == 0) {
+				EXPECT_EQ(pc.vga().NextPictureChange(), TimedDevice::Never) << c.name;
+			}
+			predicted = pc.vga().NextPictureChange();
 			picture = frame.picture;
+			pictures.insert(frame.picture);
+			VgaPlanes planes;
+			for (int p = 0; p < 4; ++p) {
+				for (std::size_t o = 0; o < 0x10000; ++o) {
+					planes[static_cast<std::size_t>(p)][o] = pc.vga().Plane(p, static_cast<std::uint16_t>(o));
+				}
+			}
+			std::vector<ScanLine> lines;
+			Frame whole;
+			RenderFrame(pc.vga().registers(), planes, frame.start_address, frame.number, lines, whole);
+			EXPECT_TRUE(frame.rgb == whole.rgb) << c.name << ", frame " << frame.number;
 		}
+		EXPECT_EQ(pictures.size(), c.pictures) << c.name;
+		// A store that changes the screen forms a new picture at the next frame.
+		pc.vga().WriteMemory(c.mode == 0x03 ? 0xB8000 + 2 * 500 : 0xA0000 + 321, 'Z');
+		EXPECT_EQ(pc.vga().NextPictureChange(), pc.vga().NextEventTime()) << c.name;
+		WaitRetraceStart(pc);
+		EXPECT_EQ(pictures.count(pc.vga().LastFrame().picture), 0u) << c.name;
 	}
 }
 

@@ -5,7 +5,7 @@
 // read permission is one it cannot read.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request as httpRequest } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -82,8 +82,16 @@ before(async () => {
   symlinkSync(path.join(outside, 'secret.txt'), path.join(folder, 'link.txt'));
   symlinkSync(path.join(folder, 'index.html'), path.join(folder, 'inside.html'));
 
-  const asNobody = process.getuid?.() === 0 ? { uid: kNobody, gid: kNobody } : {};
-  server = spawn(process.execPath, [serveScript, folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'], ...asNobody });
+  // As nobody, the server runs from a copy it can read: a clone in root's
+  // home is closed to other users.
+  const asRoot = process.getuid?.() === 0;
+  const served = asRoot ? path.join(outside, 'serve.mjs') : serveScript;
+  if (asRoot) {
+    copyFileSync(serveScript, served);
+    chmodSync(served, 0o644);
+  }
+  const asNobody = asRoot ? { uid: kNobody, gid: kNobody } : {};
+  server = spawn(process.execPath, [served, folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'], ...asNobody });
   port = await new Promise((resolve, reject) => {
     server.stdout.setEncoding('utf8');
     server.stdout.once('data', (line) => {
