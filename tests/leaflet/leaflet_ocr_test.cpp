@@ -28,15 +28,14 @@ constexpr double BlurSigma = 1.5;
 // The leaflet is written in capitals, digits and a few signs: characters
 // that it never holds are not offered to the reader.
 constexpr const char* NeverWritten = "_;abcdefghijklmnopqrstuvwxyz|{}~<>=#$%*?\"`^\u2018\u2019\u201C\u201D\u2014\u2013"
-                                     "\u20AC\u00A5\u00A7\u00A9\u00BB\u00AB\u00B0\u00A2\u00A3";
+                                     "\u20AC\u00A5\u00A7\u00A9\u00AE\u2122\u00BB\u00AB\u00B0\u00A2\u00A3";
 constexpr std::size_t LineBytes = 41;
 // What tesseract reads must give back this share of every page's characters
-// (the font gives 95.3% on its worst page, the addresses, and 98% or more
-// on most), and at most this many of a page's words may come back as other
-// words of the text (two on the picture page, whose lines ending in PCX and
-// IFF lose their last letter).
+// (98% or more on all pages but the contacts page, whose telephone numbers
+// start with a 0 that the reader takes for an O), and no word of a page may
+// come back as another word of the text.
 constexpr double MinimumCharacterShare = 0.95;
-constexpr int MostWordsReadAsOthers = 2;
+constexpr int MostWordsReadAsOthers = 0;
 
 bool HaveTesseract()
 {
@@ -68,13 +67,18 @@ std::vector<std::string> PageLines(std::size_t start)
 	}
 }
 
-// Words as sequences of letters, digits and signs between spaces.
+// Words as sequences of letters, digits and signs between spaces. Runs of
+// signs alone (the dashes of a rule, the corners of a box) are ornament,
+// not words, and are left out, so that an ornament read differently does
+// not shift the pairing of the words around it.
 std::vector<std::string> Words(const std::string& text)
 {
 	std::vector<std::string> words;
 	std::istringstream in(text);
 	for (std::string word; in >> word;) {
-		words.push_back(word);
+		if (std::any_of(word.begin(), word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+			words.push_back(word);
+		}
 	}
 	return words;
 }
