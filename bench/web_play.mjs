@@ -3,7 +3,8 @@
 // took it, and the sound's state.
 //   node bench/web_play.mjs [PAGE_FOLDER] [--leaflet S] [--still S] [--goodbye S] [--profile]
 // leaflet: S seconds (default 60) of the leaflet with sound, from its start;
-// still: S seconds (default 20) of the question's screen, nothing moving;
+// still: S seconds (default 20) of the question's screen, where only the
+// cursor blinks (a new picture about nine times a second);
 // goodbye: S seconds (default 10) after the show's end, reached by leaving
 // the leaflet. A stretch of 0 seconds is skipped. The page folder defaults
 // to build-web/page. --profile also samples the page's main thread with the
