@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -300,23 +301,26 @@ void NarrowDot(Coverage& cover, double width)
 }
 
 // The l drawn from the i: the i's body without its dot, its arm moved up to the top of the
-// face's l (`l_cover`) and its stem drawn up to meet it.
-Coverage LFromI(const Coverage& i_cover, const Coverage& l_cover)
+// face's l (`l_cover`) and its stem drawn up to meet it. Nothing when the i has no body below
+// a dot or the l no ink.
+std::optional<Coverage> LFromI(const Coverage& i_cover, const Coverage& l_cover)
 {
 	int body_top = DotEnd(i_cover);
-	while (!HasInk(i_cover, body_top))
+	while (body_top < SuperHeight && !HasInk(i_cover, body_top))
 		++body_top;
+	int l_top = 0;
+	while (l_top < SuperHeight && !HasInk(l_cover, l_top))
+		++l_top;
+	if (body_top == SuperHeight || l_top == SuperHeight)
+		return std::nullopt;
 	// The arm: the rows below the body's top that are wider than the stem.
 	const auto [first, last] = Stem(i_cover, StemRow);
 	int arm = 2;
-	for (;; ++arm) {
+	for (; body_top + arm + 2 < SuperHeight; ++arm) {
 		const auto [left, right] = Stem(i_cover, body_top + arm);
 		if ((right - left) * 10 <= (last - first) * 13)
 			break;
 	}
-	int l_top = 0;
-	while (!HasInk(l_cover, l_top))
-		++l_top;
 	Coverage l(i_cover.size(), 0);
 	for (int y = l_top; y < SuperHeight; ++y) {
 		int from = y;
@@ -325,7 +329,7 @@ Coverage LFromI(const Coverage& i_cover, const Coverage& l_cover)
 		else if (y < body_top + arm)
 			from = body_top + arm + 2;
 		for (int x = 0; x < SuperWidth; ++x)
-			At(l, x, y) = At(i_cover, x, from);
+			At(l, x, y) = At(i_cover, x, std::min(from, SuperHeight - 1));
 	}
 	return l;
 }
@@ -348,7 +352,10 @@ bool RenderGlyph(FT_Face face, char c, Coverage& cover)
 		Coverage i_cover(cover.size(), 0);
 		if (!RenderCharacter(face, 'i', i_cover) || !RenderCharacter(face, 'l', cover))
 			return false;
-		cover = LFromI(i_cover, cover);
+		const std::optional<Coverage> l = LFromI(i_cover, cover);
+		if (!l)
+			return false;
+		cover = *l;
 		ShortenArms(cover, ArmReach);
 		return true;
 	}
@@ -464,7 +471,7 @@ int main(int argc, char** argv)
 		if (g == 64) {
 			RenderOrnament(cover);
 		} else if (c != ' ' && !RenderGlyph(face, c, cover)) {
-			std::cerr << "title_font: the typeface has no glyph for '" << c << "'\n";
+			std::cerr << "title_font: the typeface has no glyph for '" << c << "' that this generator can draw\n";
 			return 1;
 		}
 		const auto cell = Downsample(cover);
