@@ -54,19 +54,29 @@ void Pc::CheckClaimed(std::uint16_t port, int width, PortOp op) const
 	for (int i = 0; i < width / 8; ++i) {
 		const auto byte_port = static_cast<std::uint16_t>(port + i);
 		if (!bus_.Claimed(byte_port)) {
-			char message[96];
-			std::snprintf(message, sizeof message, "the program %s port %03Xh, which no device claims",
-			              op == PortOp::Write ? "writes to" : "reads from", byte_port);
-			throw MachineStop(message);
+			StopAtUnclaimedPort(byte_port, op);
 		}
 	}
+}
+
+void Pc::StopAtUnclaimedPort(std::uint16_t port, PortOp op)
+{
+	char message[96];
+	std::snprintf(message, sizeof message, "the program %s port %03Xh, which no device claims",
+	              op == PortOp::Write ? "writes to" : "reads from", port);
+	throw MachineStop(message);
+}
+
+void Pc::ReportAccess(std::uint16_t port, std::uint8_t width, PortOp op, std::uint16_t value) const
+{
+	Report(PortAccess{.time = clock_.Now(), .port = port, .width = width, .op = op, .value = value});
 }
 
 void Pc::Out8(std::uint16_t port, std::uint8_t value)
 {
 	CheckClaimed(port, 8, PortOp::Write);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::Write, .value = value});
+		ReportAccess(port, 8, PortOp::Write, value);
 	}
 	bus_.Out8(port, value);
 }
@@ -75,7 +85,7 @@ void Pc::Out16(std::uint16_t port, std::uint16_t value)
 {
 	CheckClaimed(port, 16, PortOp::Write);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::Write, .value = value});
+		ReportAccess(port, 16, PortOp::Write, value);
 	}
 	bus_.Out16(port, value);
 }
@@ -86,7 +96,7 @@ std::uint8_t Pc::In8(std::uint16_t port)
 	clock_.AdvanceBy(BusCycle);
 	const std::uint8_t value = bus_.In8(port);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 8, .op = PortOp::Read, .value = value});
+		ReportAccess(port, 8, PortOp::Read, value);
 	}
 	return value;
 }
@@ -97,7 +107,7 @@ std::uint16_t Pc::In16(std::uint16_t port)
 	clock_.AdvanceBy(BusCycle);
 	const std::uint16_t value = bus_.In16(port);
 	if (port_observer_) {
-		Report(PortAccess{.time = clock_.Now(), .port = port, .width = 16, .op = PortOp::Read, .value = value});
+		ReportAccess(port, 16, PortOp::Read, value);
 	}
 	return value;
 }

@@ -108,10 +108,16 @@ private:
 	void AfterEvent() override { DeliverInterrupts(); }
 	void DeliverInterrupts();
 	void CheckClaimed(std::uint16_t port, int width, PortOp op) const;
+	// Out of line, as ReportAccess is.
+	[[noreturn, gnu::noinline]] static void StopAtUnclaimedPort(std::uint16_t port, PortOp op);
 	void VideoStoreBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t count);
 	// `count` repeats of the little-endian `width`-byte `value` from `offset`.
 	void VideoFill(std::uint16_t offset, std::uint32_t value, int width, std::uint32_t count);
 	void Report(const PortAccess& access) const { port_observer_->OnPortAccess(access); }
+	// A byte or word access for the observer, built outside the port
+	// functions: their frames then hold no object, which the address
+	// sanitizer would guard at every access whether or not it is observed.
+	[[gnu::noinline]] void ReportAccess(std::uint16_t port, std::uint8_t width, PortOp op, std::uint16_t value) const;
 
 	PcConfig config_;
 	Clock clock_;

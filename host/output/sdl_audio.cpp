@@ -8,36 +8,55 @@
 
 namespace host {
 
+namespace {
+
+bool Silent(const std::int16_t* stereo, std::size_t frames)
+{
+	return std::all_of(stereo, stereo + frames * 2, [](std::int16_t s) { return s == 0; });
+}
+
+} // namespace
+
 SdlAudioOut::SdlAudioOut(const char* program) : program_(program)
 {
 	// The sound system's own messages stay off the terminal: the one
 	// warning below says what happened.
 	SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
-	SDL_AudioSpec have{};
 	bool started = false;
 	{
 		QuietStderr quiet;
 		started = SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-		if (started) {
-			SDL_AudioSpec want{};
-			want.freq = 48000;
-			want.format = AUDIO_S16SYS;
-			want.channels = 2;
-			want.samples = 512;
-			want.callback = nullptr; // queue mode: SDL's own callback drains the queue
-			device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-		}
 	}
 	if (!started) {
 		std::fprintf(stderr, "%s: no audio (%s); running silent\n", program_, SDL_GetError());
 		return;
 	}
+	OpenDevice();
+}
+
+bool SdlAudioOut::OpenDevice()
+{
+	SDL_AudioSpec want{};
+	want.freq = 48000;
+	want.format = AUDIO_S16SYS;
+	want.channels = 2;
+	want.samples = 512;
+	want.callback = nullptr; // queue mode: SDL's own callback drains the queue
+	SDL_AudioSpec have{};
+	{
+		QuietStderr quiet;
+		device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+	}
 	if (device_ == 0) {
 		std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_, SDL_GetError());
-		return;
+		return false;
 	}
-	device_rate_ = have.freq;
-	resampler_ = std::make_unique<StereoResampler>(device_rate_, StereoResampler::Quality::Fast);
+	if (!resampler_ || have.freq != device_rate_) {
+		device_rate_ = have.freq;
+		resampler_ = std::make_unique<StereoResampler>(device_rate_, StereoResampler::Quality::Fast);
+	}
+	playing_ = false;
+	return true;
 }
 
 void SdlAudioOut::SetPaused(bool paused)
@@ -64,6 +83,17 @@ SdlAudioOut::~SdlAudioOut()
 
 void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz)
 {
+	if (idle_) {
+		if (Silent(stereo, frames)) {
+			return;
+		}
+		// Sound again after a long silence: the device opens as at the start.
+		idle_ = false;
+		silence_due_ = 0;
+		if (!OpenDevice()) {
+			return;
+		}
+	}
 	if (device_ == 0) {
 		return;
 	}
@@ -76,6 +106,14 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 		return;
 	}
 	Convert(stereo, frames, rate_hz);
+	if (silent_frames_ >= SettledFrames && silent_frames_ >= IdleSeconds * rate_hz) {
+		// Long silent (all it has queued is silence): the device closes
+		// until sound comes, so that its thread stops waking.
+		SDL_CloseAudioDevice(device_);
+		device_ = 0;
+		idle_ = true;
+		return;
+	}
 	if (converted_.empty()) {
 		return;
 	}
@@ -95,8 +133,9 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 void SdlAudioOut::Convert(const std::int16_t* stereo, std::size_t frames, double rate_hz)
 {
 	converted_.clear();
-	const bool silent = std::all_of(stereo, stereo + frames * 2, [](std::int16_t s) { return s == 0; });
+	const bool silent = Silent(stereo, frames);
 	if (silent && silent_frames_ >= SettledFrames) {
+		silent_frames_ += frames;
 		silence_due_ += static_cast<double>(frames) * device_rate_ / rate_hz;
 		const auto whole = static_cast<std::size_t>(silence_due_);
 		silence_due_ -= static_cast<double>(whole);

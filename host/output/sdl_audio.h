@@ -20,11 +20,14 @@ namespace host {
 // standard error that names the program. Once the card has been silent for
 // longer than the resampler remembers, silent blocks go to the queue as
 // silence at the device's rate without being resampled, so a window left on
-// a still screen costs next to nothing.
+// a still screen costs next to nothing; after IdleSeconds of silence the
+// device closes (its thread would wake a hundred times a second to play
+// silence) and opens again at the next sound.
 class SdlAudioOut : public platform::AudioSink {
 public:
 	static constexpr double StartQueueSeconds = 0.040;
 	static constexpr double MaxQueueSeconds = 0.120;
+	static constexpr double IdleSeconds = 2.0;
 
 	// SDL's audio subsystem must be initialised (or initialisable).
 	explicit SdlAudioOut(const char* program);
@@ -32,6 +35,7 @@ public:
 	SdlAudioOut(const SdlAudioOut&) = delete;
 	SdlAudioOut& operator=(const SdlAudioOut&) = delete;
 
+	// Whether the device is open: not without one, nor over a long silence.
 	bool open() const { return device_ != 0; }
 	// While paused the device holds what it has queued, and plays on from
 	// there once resumed.
@@ -49,11 +53,15 @@ private:
 	// Silent frames in a row after which the resampler holds only silence.
 	static constexpr std::size_t SettledFrames = 8192;
 
+	// Opens the default device (playback starts once StartQueue is queued);
+	// false, after a warning, when there is none.
+	bool OpenDevice();
 	void Convert(const std::int16_t* stereo, std::size_t frames, double rate_hz);
 
 	std::unique_ptr<StereoResampler> resampler_;
 	std::vector<std::int16_t> converted_;
 	std::size_t silent_frames_ = 0;
+	bool idle_ = false;      // the device closed over a long silence
 	double silence_due_ = 0; // device frames the skipped silence stands for, not yet queued
 };
 

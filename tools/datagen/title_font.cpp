@@ -5,9 +5,21 @@
 // letters are drawn to fill a fixed advance evenly, narrow ones with arms and feet. It is set
 // so wide that its advance fills the 18-pixel cell, and emboldened: the letters fill their
 // cells, words hold together and a word space reads as one. A glyph wider than its cell is
-// narrowed to fit. Every glyph is rendered at 8x8 supersampling and box-filtered into its
-// cell, which gives the edges their in-between greys. Record 64 is an ornament of our own,
-// drawn here.
+// narrowed to fit. The screen's pixels are 16:9, so the letters show about twice as wide as
+// the face draws them; a few are reshaped so that they still read as themselves at that width:
+// - l is the face's i without its dot, its stem raised to the l's height: the face's l, whose
+//   tail curls right, reads as a t once widened;
+// - i and l keep half the reach of their arms and feet, which would otherwise run into the
+//   neighbouring letters;
+// - J loses the bar left of its stem, which reads as a second letter;
+// - x keeps 0.7 of its width and the digits 0.8, narrower than the letters; zero loses its dot,
+//   which closes it into a 9 or a theta;
+// - the punctuation and the dots of i and j keep 0.6 of their width, round on the screen;
+//   trailing punctuation stands at the left of its cell, against the word it ends, and the
+//   brackets stand against what they enclose.
+// Descenders are shortened so that the em of 26 rows fits the 25-row cell. Every glyph is
+// rendered at 8x8 supersampling and box-filtered into its cell, which gives the edges their
+// in-between greys. Record 64 is an ornament of our own, drawn here.
 //
 // Usage: title_font MONOSPACED.ttf OUTPUT [PREVIEW.ppm]
 
@@ -15,10 +27,12 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +45,18 @@ constexpr int CellWidth = 18;
 constexpr int CellHeight = 25;
 constexpr int RecordSize = 475;
 constexpr int GlyphCount = 78;
-constexpr int Super = 8;        // supersampling per axis
-constexpr int EmRows = 24;      // em height in cell rows
-constexpr int BaselineRow = 19; // rows above the baseline
+constexpr int Super = 8;               // supersampling per axis
+constexpr int EmRows = 26;             // em height in cell rows
+constexpr int BaselineRow = 20;        // rows above the baseline
+constexpr double DescenderScale = 0.8; // descenders' share of their depth in the face
 constexpr int MaxLevel = 14;
-constexpr int AdvanceColumns = 17; // the face's advance, in cell columns; emboldening adds one
-constexpr int EmboldenSuper = 5;   // extra stroke weight, in supersampled pixels
-constexpr int MaxInk = 18 * Super; // widest ink a glyph may have
+constexpr int AdvanceColumns = 17;        // the face's advance, in cell columns; emboldening adds one
+constexpr FT_Pos EmboldenX = 5 * 64 / 2;  // extra weight of the stems, in supersampled pixels (26.6)
+constexpr FT_Pos EmboldenY = 15 * 64 / 4; // extra weight of the bars
+constexpr int MaxInk = 18 * Super;        // widest ink a glyph may have
+constexpr int StemRow = 12 * Super;       // a row through the stems of i and l, below their arms
+constexpr double ArmReach = 0.5;          // share of their reach that the arms of i and l keep
+constexpr double DotWidth = 0.6;          // share of their width that the dots of i and j keep
 
 // Character drawn by each record; 0 marks the ornament, ' ' the blank space.
 char RecordCharacter(int g)
@@ -54,8 +73,92 @@ char RecordCharacter(int g)
 
 using Coverage = std::vector<int>; // CellWidth*Super x CellHeight*Super, values 0..255
 
-// Renders one character into a supersampled cell: the outline emboldened, narrowed when its
-// ink is wider than MaxInk, centred by its ink.
+constexpr int SuperWidth = CellWidth * Super;
+constexpr int SuperHeight = CellHeight * Super;
+
+int& At(Coverage& cover, int x, int y)
+{
+	return cover[static_cast<std::size_t>(y * SuperWidth + x)];
+}
+
+int At(const Coverage& cover, int x, int y)
+{
+	return cover[static_cast<std::size_t>(y * SuperWidth + x)];
+}
+
+bool IsTrailingMark(char c)
+{
+	return std::string_view(".,:!?").find(c) != std::string_view::npos;
+}
+
+// The share of the filled advance that a glyph's outline keeps across.
+double WidthScale(char c)
+{
+	if (c == 'x')
+		return 0.7;
+	if (c >= '0' && c <= '9')
+		return 0.8;
+	if (IsTrailingMark(c) || c == '(' || c == ')')
+		return 0.6;
+	return 1.0;
+}
+
+// Where a glyph's ink starts in its cell, in supersampled columns, for ink `width` wide:
+// centred, trailing marks 5 pixels to the left, brackets 7 pixels towards what they enclose
+// (a bracket's tips may leave the cell).
+int InkLeft(char c, int width)
+{
+	const int centred = (SuperWidth - width) / 2;
+	if (IsTrailingMark(c))
+		return centred - 5 * Super;
+	if (c == ')')
+		return centred - 7 * Super;
+	if (c == '(')
+		return centred + 7 * Super;
+	return centred;
+}
+
+// Drops the contours that lie inside a counter, such as the dot of a dotted zero: a contour
+// is inside another when its control box is strictly inside the other's.
+void RemoveIslands(FT_Outline& outline)
+{
+	std::vector<FT_BBox> boxes;
+	for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1) {
+		FT_BBox box{outline.points[first].x, outline.points[first].y, outline.points[first].x, outline.points[first].y};
+		for (int p = first; p <= outline.contours[k]; ++p) {
+			box.xMin = std::min(box.xMin, outline.points[p].x);
+			box.xMax = std::max(box.xMax, outline.points[p].x);
+			box.yMin = std::min(box.yMin, outline.points[p].y);
+			box.yMax = std::max(box.yMax, outline.points[p].y);
+		}
+		boxes.push_back(box);
+	}
+	const auto inside = [&](std::size_t a, std::size_t b) {
+		return boxes[a].xMin > boxes[b].xMin && boxes[a].xMax < boxes[b].xMax && boxes[a].yMin > boxes[b].yMin &&
+		       boxes[a].yMax < boxes[b].yMax;
+	};
+	int points = 0;
+	int contours = 0;
+	for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1) {
+		int depth = 0;
+		for (std::size_t other = 0; other < boxes.size(); ++other)
+			depth += inside(static_cast<std::size_t>(k), other) ? 1 : 0;
+		if (depth >= 2) // inside the outer contour and its counter
+			continue;
+		for (int p = first; p <= outline.contours[k]; ++p) {
+			outline.points[points] = outline.points[p];
+			outline.tags[points] = outline.tags[p];
+			++points;
+		}
+		outline.contours[contours++] = static_cast<short>(points - 1);
+	}
+	outline.n_points = static_cast<short>(points);
+	outline.n_contours = static_cast<short>(contours);
+}
+
+// Renders one character into a supersampled cell: the outline with shortened descenders,
+// scaled across by WidthScale, emboldened, narrowed when its ink is wider than MaxInk, and
+// placed by InkLeft.
 bool RenderCharacter(FT_Face face, char c, Coverage& cover)
 {
 	if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
@@ -63,29 +166,207 @@ bool RenderCharacter(FT_Face face, char c, Coverage& cover)
 		return false;
 	}
 	const FT_GlyphSlot slot = face->glyph;
-	FT_Outline_EmboldenXY(&slot->outline, EmboldenSuper * 64, EmboldenSuper * 64 * 3 / 4);
+	FT_Outline& outline = slot->outline;
+	for (int p = 0; p < outline.n_points; ++p) {
+		if (outline.points[p].y < 0)
+			outline.points[p].y = static_cast<FT_Pos>(static_cast<double>(outline.points[p].y) * DescenderScale);
+	}
+	if (c == '0')
+		RemoveIslands(outline);
+	const FT_Matrix across{static_cast<FT_Fixed>(WidthScale(c) * 0x10000), 0, 0, 0x10000};
+	FT_Outline_Transform(&outline, &across);
+	FT_Outline_EmboldenXY(&outline, EmboldenX, EmboldenY);
 	FT_BBox box;
-	FT_Outline_Get_CBox(&slot->outline, &box);
+	FT_Outline_Get_CBox(&outline, &box);
 	const long ink = box.xMax - box.xMin;
 	if (ink > MaxInk * 64) {
 		const FT_Matrix narrow{static_cast<FT_Fixed>(MaxInk * 64 * 65536L / ink), 0, 0, 0x10000};
-		FT_Outline_Transform(&slot->outline, &narrow);
+		FT_Outline_Transform(&outline, &narrow);
 	}
 	if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
 		return false;
 	const FT_Bitmap& bm = slot->bitmap;
-	const int w = CellWidth * Super;
-	const int left = (w - static_cast<int>(bm.width)) / 2;
+	const int left = InkLeft(c, static_cast<int>(bm.width));
 	const int top = BaselineRow * Super - slot->bitmap_top;
 	for (unsigned y = 0; y < bm.rows; ++y) {
 		for (unsigned x = 0; x < bm.width; ++x) {
 			const int cx = left + static_cast<int>(x);
 			const int cy = top + static_cast<int>(y);
-			if (cx < 0 || cy < 0 || cx >= w || cy >= CellHeight * Super)
+			if (cx < 0 || cy < 0 || cx >= SuperWidth || cy >= SuperHeight)
 				continue;
-			cover[static_cast<std::size_t>(cy * w + cx)] = bm.buffer[y * static_cast<unsigned>(bm.pitch) + x];
+			At(cover, cx, cy) = bm.buffer[y * static_cast<unsigned>(bm.pitch) + x];
 		}
 	}
+	return true;
+}
+
+// Whether row y holds ink at least half full: the antialiased fringe of a dot does not join
+// it to the stem below.
+bool HasInk(const Coverage& cover, int y)
+{
+	for (int x = 0; x < SuperWidth; ++x) {
+		if (At(cover, x, y) >= 128)
+			return true;
+	}
+	return false;
+}
+
+// The columns [first, last) of the first run of ink at least half full along row y.
+std::pair<int, int> Stem(const Coverage& cover, int y)
+{
+	int first = 0;
+	while (first < SuperWidth && At(cover, first, y) < 128)
+		++first;
+	int last = first;
+	while (last < SuperWidth && At(cover, last, y) >= 128)
+		++last;
+	return {first, last};
+}
+
+// The row below the dot of i or j: the first row without ink after the first row with ink.
+int DotEnd(const Coverage& cover)
+{
+	int y = 0;
+	while (y < SuperHeight && !HasInk(cover, y))
+		++y;
+	while (y < SuperHeight && HasInk(cover, y))
+		++y;
+	return y;
+}
+
+// Moves the glyph across so that its ink is centred in the cell.
+void CentreInk(Coverage& cover)
+{
+	int low = SuperWidth;
+	int high = -1;
+	for (int y = 0; y < SuperHeight; ++y) {
+		for (int x = 0; x < SuperWidth; ++x) {
+			if (At(cover, x, y) > 0) {
+				low = std::min(low, x);
+				high = std::max(high, x);
+			}
+		}
+	}
+	const int shift = (SuperWidth - (high - low + 1)) / 2 - low;
+	const Coverage source = cover;
+	for (int y = 0; y < SuperHeight; ++y) {
+		for (int x = 0; x < SuperWidth; ++x) {
+			const int from = x - shift;
+			At(cover, x, y) = from >= 0 && from < SuperWidth ? At(source, from, y) : 0;
+		}
+	}
+}
+
+// Draws the arms and feet that reach out from the stem nearer to it, at `reach` of their
+// length, and centres the result.
+void ShortenArms(Coverage& cover, double reach)
+{
+	const auto [first, last] = Stem(cover, StemRow);
+	const Coverage source = cover;
+	for (int y = 0; y < SuperHeight; ++y) {
+		for (int x = 0; x < SuperWidth; ++x) {
+			int from = x;
+			if (x < first)
+				from = first - static_cast<int>((first - x) / reach);
+			else if (x >= last)
+				from = last + static_cast<int>((x - last) / reach);
+			At(cover, x, y) = from >= 0 && from < SuperWidth ? At(source, from, y) : 0;
+		}
+	}
+	CentreInk(cover);
+}
+
+// Narrows the dot of i or j about its middle to `width` of its width.
+void NarrowDot(Coverage& cover, double width)
+{
+	const int end = DotEnd(cover);
+	int low = SuperWidth;
+	int high = 0;
+	for (int y = 0; y < end; ++y) {
+		for (int x = 0; x < SuperWidth; ++x) {
+			if (At(cover, x, y) > 0) {
+				low = std::min(low, x);
+				high = std::max(high, x);
+			}
+		}
+	}
+	const double middle = (low + high + 1) / 2.0;
+	const Coverage source = cover;
+	for (int y = 0; y < end; ++y) {
+		for (int x = 0; x < SuperWidth; ++x) {
+			const int from = static_cast<int>(std::floor(middle + (x + 0.5 - middle) / width));
+			At(cover, x, y) = from >= 0 && from < SuperWidth ? At(source, from, y) : 0;
+		}
+	}
+}
+
+// The l drawn from the i: the i's body without its dot, its arm moved up to the top of the
+// face's l (`l_cover`) and its stem drawn up to meet it. Nothing when the i has no body below
+// a dot or the l no ink.
+std::optional<Coverage> LFromI(const Coverage& i_cover, const Coverage& l_cover)
+{
+	int body_top = DotEnd(i_cover);
+	while (body_top < SuperHeight && !HasInk(i_cover, body_top))
+		++body_top;
+	int l_top = 0;
+	while (l_top < SuperHeight && !HasInk(l_cover, l_top))
+		++l_top;
+	if (body_top == SuperHeight || l_top == SuperHeight)
+		return std::nullopt;
+	// The arm: the rows below the body's top that are wider than the stem.
+	const auto [first, last] = Stem(i_cover, StemRow);
+	int arm = 2;
+	for (; body_top + arm + 2 < SuperHeight; ++arm) {
+		const auto [left, right] = Stem(i_cover, body_top + arm);
+		if ((right - left) * 10 <= (last - first) * 13)
+			break;
+	}
+	Coverage l(i_cover.size(), 0);
+	for (int y = l_top; y < SuperHeight; ++y) {
+		int from = y;
+		if (y < l_top + arm)
+			from = y - l_top + body_top;
+		else if (y < body_top + arm)
+			from = body_top + arm + 2;
+		for (int x = 0; x < SuperWidth; ++x)
+			At(l, x, y) = At(i_cover, x, std::min(from, SuperHeight - 1));
+	}
+	return l;
+}
+
+// Clears J's bar left of its stem: everything left of the stem (found on row 9) above row
+// 11, where its hook starts.
+void RemoveJBar(Coverage& cover)
+{
+	const int first = Stem(cover, 9 * Super).first;
+	for (int y = 0; y < 11 * Super; ++y) {
+		for (int x = 0; x < first; ++x)
+			At(cover, x, y) = 0;
+	}
+}
+
+// Renders one record's character and reshapes the letters that need it.
+bool RenderGlyph(FT_Face face, char c, Coverage& cover)
+{
+	if (c == 'l') {
+		Coverage i_cover(cover.size(), 0);
+		if (!RenderCharacter(face, 'i', i_cover) || !RenderCharacter(face, 'l', cover))
+			return false;
+		const std::optional<Coverage> l = LFromI(i_cover, cover);
+		if (!l)
+			return false;
+		cover = *l;
+		ShortenArms(cover, ArmReach);
+		return true;
+	}
+	if (!RenderCharacter(face, c, cover))
+		return false;
+	if (c == 'J')
+		RemoveJBar(cover);
+	if (c == 'i' || c == 'j')
+		NarrowDot(cover, DotWidth);
+	if (c == 'i')
+		ShortenArms(cover, ArmReach);
 	return true;
 }
 
@@ -189,8 +470,8 @@ int main(int argc, char** argv)
 		const char c = RecordCharacter(g);
 		if (g == 64) {
 			RenderOrnament(cover);
-		} else if (c != ' ' && !RenderCharacter(face, c, cover)) {
-			std::cerr << "title_font: the typeface has no glyph for '" << c << "'\n";
+		} else if (c != ' ' && !RenderGlyph(face, c, cover)) {
+			std::cerr << "title_font: the typeface has no glyph for '" << c << "' that this generator can draw\n";
 			return 1;
 		}
 		const auto cell = Downsample(cover);
