@@ -9,11 +9,11 @@
 // the face draws them; a few are reshaped so that they still read as themselves at that width:
 // - l is the face's i without its dot, its stem raised to the l's height: the face's l, whose
 //   tail curls right, reads as a t once widened;
-// - i and l keep half the reach of their arms and feet, which would otherwise run into the
-//   neighbouring letters;
+// - i, l and f keep half the reach of their arms, feet and bars, which would otherwise run into
+//   the neighbouring letters (an f read as tf);
 // - J loses the bar left of its stem, which reads as a second letter;
 // - x keeps 0.7 of its width and the digits 0.8, narrower than the letters; zero loses its dot,
-//   which closes it into a 9 or a theta;
+//   which closes it into a 9 or a theta; M, narrow in the face, widens to fill the cell as W;
 // - the punctuation and the dots of i and j keep 0.6 of their width, round on the screen;
 //   trailing punctuation stands at the left of its cell, against the word it ends, and the
 //   brackets stand against what they enclose.
@@ -54,8 +54,8 @@ constexpr int AdvanceColumns = 17;        // the face's advance, in cell columns
 constexpr FT_Pos EmboldenX = 5 * 64 / 2;  // extra weight of the stems, in supersampled pixels (26.6)
 constexpr FT_Pos EmboldenY = 15 * 64 / 4; // extra weight of the bars
 constexpr int MaxInk = 18 * Super;        // widest ink a glyph may have
-constexpr int StemRow = 12 * Super;       // a row through the stems of i and l, below their arms
-constexpr double ArmReach = 0.5;          // share of their reach that the arms of i and l keep
+constexpr int StemRow = 12 * Super;       // a row through the stems of i, l and f, below their arms
+constexpr double ArmReach = 0.5;          // share of their reach that the arms of i, l and f keep
 constexpr double DotWidth = 0.6;          // share of their width that the dots of i and j keep
 
 // Character drawn by each record; 0 marks the ornament, ' ' the blank space.
@@ -96,6 +96,8 @@ double WidthScale(char c)
 {
 	if (c == 'x')
 		return 0.7;
+	if (c == 'M')
+		return 1.12;
 	if (c >= '0' && c <= '9')
 		return 0.8;
 	if (IsTrailingMark(c) || c == '(' || c == ')')
@@ -365,7 +367,7 @@ bool RenderGlyph(FT_Face face, char c, Coverage& cover)
 		RemoveJBar(cover);
 	if (c == 'i' || c == 'j')
 		NarrowDot(cover, DotWidth);
-	if (c == 'i')
+	if (c == 'i' || c == 'f')
 		ShortenArms(cover, ArmReach);
 	return true;
 }
