@@ -27,6 +27,11 @@ private:
 	int width_ = 0;
 	int height_ = 0;
 	std::uint64_t picture_ = 0;
+	// The picture shown before picture_, and the rows [first, last) in
+	// which the two differ.
+	std::uint64_t previous_picture_ = 0;
+	int changed_first_ = 0;
+	int changed_last_ = 0;
 	platform::EmuTime unshown_since_ = platform::TimedDevice::Never;
 };
 
