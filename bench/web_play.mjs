@@ -1,10 +1,13 @@
 // The web page playing in headless Chromium in real time: the CPU share of
-// all of Chromium's processes in three stretches, with the threads that
+// all of Chromium's processes in four stretches, with the threads that
 // took it, and the sound's state.
-//   node bench/web_play.mjs [PAGE_FOLDER] [--leaflet S] [--still S] [--goodbye S] [--profile]
+//   node bench/web_play.mjs [PAGE_FOLDER] [--leaflet S] [--blink S] [--still S] [--goodbye S] [--profile]
 // leaflet: S seconds (default 60) of the leaflet with sound, from its start;
-// still: S seconds (default 20) of the question's screen, where only the
+// blink: S seconds (default 20) of the question's screen, where only the
 // cursor blinks (a new picture about nine times a second);
+// still: S seconds (default 12, at most 12) of a screen where nothing changes
+// and no sound plays: the first leaflet page of the silent run, fully typed,
+// before it turns by itself;
 // goodbye: S seconds (default 10) after the show's end, reached by leaving
 // the leaflet. A stretch of 0 seconds is skipped. The page folder defaults
 // to build-web/page. --profile also samples the page's main thread with the
@@ -21,9 +24,14 @@ import { serveFolder } from '../host/web/serve.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const kClockTicks = 100; // USER_HZ: the unit of /proc/PID/stat's times
 const kLeafletStarts = 22; // seconds of show, with the sound question answered at once
+// In the silent run the first leaflet page is fully typed at 27.7 s of show
+// and turns at 42.4 s, the sound question answered at once; the stretch
+// keeps clear of both ends by about a second.
+const kStillFrom = 28.8;
+const kStillLongest = 12;
 
 function parseArguments(args) {
-  const settings = { folder: path.join(root, 'build-web', 'page'), leaflet: 60, still: 20, goodbye: 10, profile: false };
+  const settings = { folder: path.join(root, 'build-web', 'page'), leaflet: 60, blink: 20, still: 12, goodbye: 10, profile: false };
   for (let i = 0; i < args.length; i++) {
     const name = args[i].replace(/^--/, '');
     if (args[i] === '--profile') {
@@ -38,6 +46,9 @@ function parseArguments(args) {
     } else {
       throw new Error(`unknown option ${args[i]}`);
     }
+  }
+  if (settings.still > kStillLongest) {
+    throw new Error(`--still takes at most ${kStillLongest} seconds: the page turns after that`);
   }
   return settings;
 }
@@ -100,6 +111,23 @@ function ticksBetween(before, after) {
   return [...spent].sort((a, b) => b[1] - a[1]);
 }
 
+// Counts the pictures the program hands the page and its pacing waits, by
+// wrapping the page's entry points that the program calls.
+const countCalls = (page) =>
+  page.evaluate(() => {
+    if (!window.qolmCalls) {
+      window.qolmCalls = { drawFrame: 0, wait: 0 };
+      for (const name of Object.keys(window.qolmCalls)) {
+        const call = qolmPage[name];
+        qolmPage[name] = (...args) => {
+          window.qolmCalls[name]++;
+          return call(...args);
+        };
+      }
+    }
+    return { ...window.qolmCalls };
+  });
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const showSeconds = (page) => page.evaluate(() => qolmPage.showSeconds());
 
@@ -136,6 +164,7 @@ async function measure(browser, page, name, seconds) {
   }
   await page.send('Performance.enable');
   const metricsBefore = await pageMetrics(page);
+  const callsBefore = await countCalls(page);
   const before = processTree(browser.pid);
   const showBefore = await showSeconds(page);
   const wallBefore = performance.now();
@@ -153,6 +182,11 @@ async function measure(browser, page, name, seconds) {
   for (const [where, ticks] of spent.filter(([, ticks]) => ticks / kClockTicks / wall >= 0.001)) {
     console.log(`  ${share(ticks).padStart(7)}  ${where}`);
   }
+  const calls = await countCalls(page);
+  console.log(
+    `  program, a second: ${((calls.drawFrame - callsBefore.drawFrame) / wall).toFixed(2)} pictures, ` +
+      `${((calls.wait - callsBefore.wait) / wall).toFixed(2)} pacing waits`,
+  );
   const metrics = await pageMetrics(page);
   const perSecond = (name) => ((metrics[name] - metricsBefore[name]) / wall).toFixed(name.endsWith('Duration') ? 4 : 1);
   console.log(
@@ -176,11 +210,21 @@ const settings = parseArguments(process.argv.slice(2));
 const { server, url } = await serveFolder(settings.folder);
 const browser = await Browser.launch();
 try {
-  if (settings.still > 0) {
+  if (settings.blink > 0) {
     const page = await openPage(browser, url);
     // The browser's own start-up work settles first.
     await sleep(8000);
-    await measure(browser, page, 'still screen (the question)', settings.still);
+    await measure(browser, page, 'blinking cursor (the question)', settings.blink);
+    await page.close();
+  }
+  if (settings.still > 0) {
+    const page = await openPage(browser, url);
+    // The show's time goes on while the question waits: the stretch moves by
+    // the time of the answer.
+    const answered = await showSeconds(page);
+    await page.click('#play-silent');
+    await page.waitFor((at) => qolmPage.showSeconds() >= at, answered + kStillFrom, { timeout: 60000 });
+    await measure(browser, page, 'still screen (a leaflet page, silent)', settings.still);
     await page.close();
   }
   if (settings.leaflet > 0 || settings.goodbye > 0) {
