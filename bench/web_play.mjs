@@ -1,11 +1,16 @@
 // The web page playing in headless Chromium in real time: the CPU share of
-// all of Chromium's processes in three stretches, and the sound's state.
-//   node bench/web_play.mjs [PAGE_FOLDER] [--leaflet S] [--still S] [--goodbye S]
+// all of Chromium's processes in three stretches, with the threads that
+// took it, and the sound's state.
+//   node bench/web_play.mjs [PAGE_FOLDER] [--leaflet S] [--still S] [--goodbye S] [--profile]
 // leaflet: S seconds (default 60) of the leaflet with sound, from its start;
-// still: S seconds (default 20) of the question's screen, nothing moving;
+// still: S seconds (default 20) of the question's screen, where only the
+// cursor blinks (a new picture about nine times a second);
 // goodbye: S seconds (default 10) after the show's end, reached by leaving
 // the leaflet. A stretch of 0 seconds is skipped. The page folder defaults
-// to build-web/page.
+// to build-web/page. --profile also samples the page's main thread with the
+// script profiler and lists the functions that took the most of it (its own
+// cost then counts in the figures; a build linked with --profiling-funcs
+// names the program's functions).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,10 +23,12 @@ const kClockTicks = 100; // USER_HZ: the unit of /proc/PID/stat's times
 const kLeafletStarts = 22; // seconds of show, with the sound question answered at once
 
 function parseArguments(args) {
-  const settings = { folder: path.join(root, 'build-web', 'page'), leaflet: 60, still: 20, goodbye: 10 };
+  const settings = { folder: path.join(root, 'build-web', 'page'), leaflet: 60, still: 20, goodbye: 10, profile: false };
   for (let i = 0; i < args.length; i++) {
     const name = args[i].replace(/^--/, '');
-    if (args[i].startsWith('--') && name in settings && name !== 'folder' && i + 1 < args.length) {
+    if (args[i] === '--profile') {
+      settings.profile = true;
+    } else if (args[i].startsWith('--') && name in settings && typeof settings[name] === 'number' && i + 1 < args.length) {
       settings[name] = Number(args[++i]);
       if (!(settings[name] >= 0)) {
         throw new Error(`--${name} takes seconds`);
@@ -35,14 +42,15 @@ function parseArguments(args) {
   return settings;
 }
 
-// CPU seconds used so far by a process and all its descendants.
-function treeCpuSeconds(rootPid) {
-  const processes = new Map();
+// Chromium's processes under `rootPid`, each by its kind (browser,
+// renderer, gpu, the utility's service such as audio), with the CPU ticks of
+// each of its threads by thread name.
+function processTree(rootPid) {
+  const parents = new Map();
   for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
     try {
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      processes.set(Number(name), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch {
       // ended meanwhile
     }
@@ -50,35 +58,111 @@ function treeCpuSeconds(rootPid) {
   const tree = new Set([rootPid]);
   for (let grown = true; grown; ) {
     grown = false;
-    for (const [pid, { parent }] of processes) {
+    for (const [pid, parent] of parents) {
       if (!tree.has(pid) && tree.has(parent)) {
         tree.add(pid);
         grown = true;
       }
     }
   }
-  let ticks = 0;
+  const threads = new Map(); // "pid/tid" -> { where, ticks }
   for (const pid of tree) {
-    ticks += processes.get(pid)?.ticks ?? 0;
+    let kind = 'browser';
+    try {
+      // A zygote's children rewrite their command line, spaces between the words.
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
+      const type = args.find((arg) => arg.startsWith('--type='))?.slice(7);
+      const service = args.find((arg) => arg.startsWith('--utility-sub-type='))?.slice(19);
+      kind = service ? service.replace(/\.mojom\..*$/, '').replace(/^.*\./, '') : (type ?? (pid === rootPid ? 'browser' : 'other'));
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/\d+$/, '');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        threads.set(`${pid}/${tid}`, { where: `${kind} ${name}`, ticks: Number(fields[11]) + Number(fields[12]) });
+      }
+    } catch {
+      // ended meanwhile
+    }
   }
-  return ticks / kClockTicks;
+  return threads;
+}
+
+// The CPU ticks spent between two readings of processTree, by process kind
+// and thread name, largest first.
+function ticksBetween(before, after) {
+  const spent = new Map();
+  for (const [id, { where, ticks }] of after) {
+    const used = ticks - (before.get(id)?.ticks ?? 0);
+    if (used > 0) {
+      spent.set(where, (spent.get(where) ?? 0) + used);
+    }
+  }
+  return [...spent].sort((a, b) => b[1] - a[1]);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const showSeconds = (page) => page.evaluate(() => qolmPage.showSeconds());
 
+// The page's own counters (Performance.getMetrics) by name.
+async function pageMetrics(page) {
+  const { metrics } = await page.send('Performance.getMetrics');
+  return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
+}
+
+// The functions that took most of the main thread's samples in a profile of
+// the script profiler, by their own time (not what they called).
+function topFunctions(profile, count) {
+  const self = new Map();
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  let total = 0;
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = nodes.get(id).callFrame;
+    const where = `${functionName || '(anonymous)'}${url ? ` ${path.basename(url)}:${lineNumber + 1}` : ''}`;
+    const delta = profile.timeDeltas[i] ?? 0;
+    self.set(where, (self.get(where) ?? 0) + delta);
+    total += delta;
+  });
+  return [...self]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count)
+    .map(([where, micros]) => `  ${((100 * micros) / total).toFixed(1).padStart(5)} % of samples  ${where}`);
+}
+
 async function measure(browser, page, name, seconds) {
-  const cpuBefore = treeCpuSeconds(browser.pid);
+  if (settings.profile) {
+    await page.send('Profiler.enable');
+    await page.send('Profiler.setSamplingInterval', { interval: 200 });
+    await page.send('Profiler.start');
+  }
+  await page.send('Performance.enable');
+  const metricsBefore = await pageMetrics(page);
+  const before = processTree(browser.pid);
   const showBefore = await showSeconds(page);
   const wallBefore = performance.now();
   await sleep(seconds * 1000);
-  const cpu = treeCpuSeconds(browser.pid) - cpuBefore;
+  const spent = ticksBetween(before, processTree(browser.pid));
   const wall = (performance.now() - wallBefore) / 1000;
   const show = (await showSeconds(page)) - showBefore;
+  const cpu = spent.reduce((sum, [, ticks]) => sum + ticks, 0) / kClockTicks;
+  const share = (ticks) => `${((100 * ticks) / kClockTicks / wall).toFixed(1)} %`;
   console.log(
     `${name}: ${((100 * cpu) / wall).toFixed(1)} % of one core ` +
       `(${cpu.toFixed(1)} CPU s in ${wall.toFixed(1)} s, ${show.toFixed(2)} s of show)`,
   );
+  // The threads that took at least a tenth of a percent.
+  for (const [where, ticks] of spent.filter(([, ticks]) => ticks / kClockTicks / wall >= 0.001)) {
+    console.log(`  ${share(ticks).padStart(7)}  ${where}`);
+  }
+  const metrics = await pageMetrics(page);
+  const perSecond = (name) => ((metrics[name] - metricsBefore[name]) / wall).toFixed(name.endsWith('Duration') ? 4 : 1);
+  console.log(
+    `  page, a second: ${perSecond('TaskDuration')} s in tasks, ${perSecond('ScriptDuration')} s in script, ` +
+      `${perSecond('RecalcStyleCount')} style and ${perSecond('LayoutCount')} layout passes`,
+  );
+  if (settings.profile) {
+    const { profile } = await page.send('Profiler.stop');
+    console.log(topFunctions(profile, 25).join('\n'));
+  }
 }
 
 async function openPage(browser, url) {

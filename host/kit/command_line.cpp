@@ -1,6 +1,5 @@
 #include "host/kit/command_line.h"
 
-#include "host/kit/interrupt_flag.h"
 #include "host/kit/version.h"
 
 #include <algorithm>
@@ -196,20 +195,6 @@ std::string VersionLine(const std::string& program)
 		line += " (commit " + commit + ")";
 	}
 	return line;
-}
-
-int RunProgram(const std::string& program, const std::function<int()>& work)
-{
-	try {
-		return work();
-	} catch (const UsageError& error) {
-		std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(), error.what(), program.c_str());
-		return ExitUsage;
-	} catch (const std::exception& error) {
-		std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
-		// A signal may have ended the wait that failed (a FIFO's open).
-		return FailureExitCode();
-	}
 }
 
 } // namespace frontends

@@ -72,25 +72,4 @@ private:
 // "PROGRAM VERSION" and, for a build from a git checkout, "(commit HASH)".
 std::string VersionLine(const std::string& program);
 
-// Runs a program's work and turns what it throws into the shared exit
-// codes: a UsageError into "PROGRAM: what (try PROGRAM --help)" and
-// ExitUsage, any other exception into "PROGRAM: what" and ExitFailure.
-int RunProgram(const std::string& program, const std::function<int()>& work);
-
-// A program's main under RunProgram: `parse` reads the command line into
-// Options (returning the exit code of --help and --version), `work` runs
-// them.
-template <typename Options>
-int RunMain(const std::string& program, int argc, char** argv, std::optional<int> (*parse)(int, char**, Options&),
-            int (*work)(const Options&))
-{
-	return RunProgram(program, [&] {
-		Options options;
-		if (const std::optional<int> done = parse(argc, argv, options)) {
-			return *done;
-		}
-		return work(options);
-	});
-}
-
 } // namespace frontends

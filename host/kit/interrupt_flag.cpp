@@ -102,6 +102,20 @@ int FailureExitCode()
 	return Interrupted() ? InterruptedExitCode() : 1;
 }
 
+int RunProgram(const std::string& program, const std::function<int()>& work)
+{
+	try {
+		return work();
+	} catch (const UsageError& error) {
+		std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(), error.what(), program.c_str());
+		return ExitUsage;
+	} catch (const std::exception& error) {
+		std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+		// A signal may have ended the wait that failed (a FIFO's open).
+		return FailureExitCode();
+	}
+}
+
 void DescribeInterruptExits(CommandLine& line)
 {
 	line.ExitCode(128 + SIGINT, "interrupted by Ctrl+C (SIGINT); the outputs hold the run up to then");

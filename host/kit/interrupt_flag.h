@@ -4,6 +4,8 @@
 #include "platform/core/io_device.h"
 #include "platform/core/time.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,27 @@ int InterruptedExitCode();
 // The exit code of a run that failed: 1, or the signal's when it came first
 // (a wait for a FIFO's reader that the signal ended).
 int FailureExitCode();
+
+// Runs a program's work and turns what it throws into the shared exit
+// codes: a UsageError into "PROGRAM: what (try PROGRAM --help)" and
+// ExitUsage, any other exception into "PROGRAM: what" and ExitFailure.
+int RunProgram(const std::string& program, const std::function<int()>& work);
+
+// A program's main under RunProgram: `parse` reads the command line into
+// Options (returning the exit code of --help and --version), `work` runs
+// them.
+template <typename Options>
+int RunMain(const std::string& program, int argc, char** argv, std::optional<int> (*parse)(int, char**, Options&),
+            int (*work)(const Options&))
+{
+	return RunProgram(program, [&] {
+		Options options;
+		if (const std::optional<int> done = parse(argc, argv, options)) {
+			return *done;
+		}
+		return work(options);
+	});
+}
 
 // The exit codes of an interrupted run, for --help.
 void DescribeInterruptExits(CommandLine& line);

@@ -12,6 +12,13 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 	if (frame.width <= 0 || frame.height <= 0) {
 		return;
 	}
+	const bool same_size = frame.width == width_ && frame.height == height_;
+	if (same_size && frame.picture != 0 && frame.picture == picture_) {
+		return;
+	}
+	// A picture that alternates with the one shown (a blinking cursor)
+	// differs from it in the rows found when it was last replaced.
+	const bool back = same_size && frame.picture != 0 && frame.picture == previous_picture_;
 	const auto row_bytes = static_cast<std::size_t>(frame.width) * 3;
 	// Eight bytes at a time: most frames equal the one shown.
 	const auto differs = [&](int row) {
@@ -31,11 +38,17 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 	};
 	int first = 0;
 	int last = frame.height;
-	if (frame.width == width_ && frame.height == height_) {
+	if (back) {
+		first = changed_first_;
+		last = changed_last_;
+	} else if (same_size) {
 		while (first < last && !differs(first)) {
 			++first;
 		}
 		if (first == last) {
+			// The same pixels under a new number: the rows found before
+			// still tell the shown picture from the previous one.
+			picture_ = frame.picture;
 			return;
 		}
 		while (!differs(last - 1)) {
@@ -47,6 +60,10 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 		shown_.resize(row_bytes * static_cast<std::size_t>(height_));
 		rgba_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
 	}
+	previous_picture_ = same_size ? picture_ : 0;
+	picture_ = frame.picture;
+	changed_first_ = first;
+	changed_last_ = last;
 	const std::size_t begin = static_cast<std::size_t>(first) * static_cast<std::size_t>(width_);
 	const std::size_t end = static_cast<std::size_t>(last) * static_cast<std::size_t>(width_);
 	std::copy(&frame.rgb[begin * 3], &frame.rgb[end * 3], &shown_[begin * 3]);
@@ -57,6 +74,9 @@ void CanvasFrames::OnFrame(const platform::Frame& frame)
 		rgba_[i * 4 + 3] = 0xFF;
 	}
 	qolm_draw_frame(rgba_.data(), width_, height_, first, last);
+	if (unshown_since_ == platform::TimedDevice::Never) {
+		unshown_since_ = frame.time;
+	}
 }
 
 } // namespace web

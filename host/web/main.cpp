@@ -4,6 +4,7 @@
 // its frame log written into the page (the page's ?record&keys=..&until=..).
 
 #include "driver/show.h"
+#include "host/kit/command_line.h"
 #include "host/kit/key_list.h"
 #include "host/kit/recorded_run.h"
 #include "host/output/frame_log.h"
@@ -27,7 +28,7 @@ using platform::EmuTime;
 
 // Where the page's file package puts the data files.
 constexpr const char* DataFolder = "/data";
-constexpr int ExitError = 1;
+constexpr const char* Program = "qolm";
 
 struct Options {
 	bool record = false;
@@ -35,27 +36,32 @@ struct Options {
 	std::optional<EmuTime> until;
 };
 
-Options ParseOptions(int argc, char** argv)
+// The page's settings (from its address: ?record&keys=..&until=..), read as
+// the native programs read their command lines; the exit code of --help and
+// --version when given.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
-	Options options;
 	std::string keys = "y@0";
-	for (int i = 1; i < argc; ++i) {
-		const std::string arg = argv[i];
-		if (arg == "--record") {
-			options.record = true;
-		} else if ((arg == "--keys" || arg == "--until") && i + 1 < argc) {
-			const std::string value = argv[++i];
-			if (arg == "--keys") {
-				keys = value;
-			} else {
-				options.until = platform::FromSeconds(frontends::ParseSeconds(value, "until"));
-			}
-		} else {
-			throw std::invalid_argument("unknown page setting " + arg);
-		}
+	frontends::CommandLine line(Program, "[options]",
+	                            "Plays the show on the page in real time, or records it in emulated time.");
+	line.Flag("--record",
+	          "run in emulated time as fast as the browser computes it and write the frame log "
+	          "into the page",
+	          [&] { options.record = true; });
+	line.Value("--keys", "LIST", "with --record, the keys pressed, as qolm-record takes them (default: y@0)",
+	           [&](const std::string& value) { keys = value; });
+	line.Value("--until", "SECONDS", "with --record, stop at this emulated time", [&](const std::string& value) {
+		options.until = platform::FromSeconds(frontends::ParseSeconds(value, "--until"));
+	});
+	if (const std::optional<int> done = line.Parse(argc, argv)) {
+		return done;
 	}
-	options.keys = frontends::ParseKeyList(keys);
-	return options;
+	try {
+		options.keys = frontends::ParseKeyList(keys);
+	} catch (const std::invalid_argument& error) {
+		throw frontends::UsageError(std::string("--keys: ") + error.what());
+	}
+	return std::nullopt;
 }
 
 platform::PcConfig PageConfig()
@@ -120,7 +126,7 @@ int Play()
 	host::TerminalCopy terminal(pc);
 	web::CanvasFrames frames;
 	web::PageAudio audio;
-	web::PagePacer pacer(pc.keyboard(), audio);
+	web::PagePacer pacer(pc.keyboard(), frames, audio);
 	pc.vga().SetFrameSink(&frames);
 	pc.gf1().SetAudioSink(&audio);
 	pc.keyboard().SetLive(true);
@@ -142,12 +148,20 @@ int Play()
 
 int main(int argc, char** argv)
 {
+	Options options;
 	try {
-		const Options options = ParseOptions(argc, argv);
+		if (const std::optional<int> done = ParseOptions(argc, argv, options)) {
+			qolm_record_done("", *done);
+			return *done;
+		}
 		return options.record ? Record(options) : Play();
+	} catch (const frontends::UsageError& error) {
+		std::fprintf(stderr, "%s: %s\n", Program, error.what());
+		qolm_record_done("", frontends::ExitUsage);
+		return frontends::ExitUsage;
 	} catch (const std::exception& error) {
-		std::fprintf(stderr, "qolm: %s\n", error.what());
-		qolm_record_done("", ExitError);
-		return ExitError;
+		std::fprintf(stderr, "%s: %s\n", Program, error.what());
+		qolm_record_done("", frontends::ExitFailure);
+		return frontends::ExitFailure;
 	}
 }

@@ -7,14 +7,16 @@
 
 namespace web {
 
-// Gathers the sound card's output and hands it to the page in pieces of a
-// few milliseconds, each at one rate; the page's audio context runs at the
-// card's rate and the browser resamples it to the device.
+// Gathers the sound card's output and hands it to the page in pieces, each
+// at one rate; the page's audio context runs at the card's rate and the
+// browser resamples it to the device.
 class PageAudio : public platform::AudioSink {
 public:
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 	// Hands over what was gathered.
 	void Flush();
+	// Seconds of sound gathered and not yet handed over.
+	double GatheredSeconds() const { return rate_ > 0 ? static_cast<double>(gathered_.size() / 2) / rate_ : 0; }
 
 private:
 	std::vector<std::int16_t> gathered_;

@@ -17,11 +17,15 @@ double qolm_host_seconds();
 // A number that changes whenever the pacing clock changes or stood still
 // (the page was hidden): the pace starts again from the instant it is read.
 int qolm_clock_epoch();
-// The show's emulated time, in seconds, at each pacing step.
+// The show's emulated time, in seconds, at each pacing step: the page shows
+// the latest picture now.
 void qolm_show_time(double seconds);
-// Whether the next pacing step is wanted soon: sound plays, or the step
-// just begun showed a new picture.
-int qolm_page_busy();
+// Whether the page plays sound (its audio context runs).
+int qolm_sound_plays();
+// Sleeps (the browser runs meanwhile) for `ms` milliseconds, or less long
+// when a key comes or the page changes (hidden or shown, sound started or
+// stopped): 1 when woken so, 0 when the time passed.
+int qolm_wait(int ms);
 // Whether the page is hidden: the show then waits.
 int qolm_page_hidden();
 // The next key event the page took, as its KeyboardEvent.code written into

@@ -4,33 +4,61 @@
 #include "host/web/key_codes.h"
 #include "host/web/page_bridge.h"
 
-#include <emscripten.h>
-
+#include <algorithm>
 #include <cmath>
 
 namespace web {
 namespace {
 constexpr int KeyPress = 1;
-constexpr int HiddenPollMs = 100;
+// While the page is hidden it wakes the show when it comes back; this only
+// bounds the wait.
+constexpr int HiddenWaitMs = 1000;
 } // namespace
+
+platform::EmuTime PagePacer::NextEventTime() const
+{
+	const platform::EmuTime picture = frames_.UnshownSince();
+	if (picture == Never) {
+		return next_;
+	}
+	return std::min(next_, std::max(picture, last_step_ + PictureGap));
+}
 
 void PagePacer::RunEvent(platform::EmuTime at)
 {
-	qolm_show_time(platform::ToSeconds(at));
-	next_ = at + (qolm_page_busy() ? Period : StillPeriod);
+	const bool sound_plays = qolm_sound_plays() != 0;
+	WaitUntilDue(at, sound_plays);
+	last_step_ = at;
+	next_ = at + (sound_plays ? Period : IdlePeriod);
 	TakeKeys();
-	audio_.Flush();
-	while (qolm_page_hidden()) {
-		emscripten_sleep(HiddenPollMs);
-		pace_.Restart();
+	frames_.Shown();
+	qolm_show_time(platform::ToSeconds(at));
+	if (!sound_plays || audio_.GatheredSeconds() >= SoundPieceSeconds) {
+		audio_.Flush();
 	}
-	if (const int epoch = qolm_clock_epoch(); epoch != epoch_) {
-		epoch_ = epoch;
-		pace_.Restart();
-	}
-	const double wait = pace_.SecondsUntilDue(at, qolm_host_seconds());
-	if (const long ms = std::lround(wait * 1000.0); ms > 0) {
-		emscripten_sleep(static_cast<unsigned>(ms));
+}
+
+void PagePacer::WaitUntilDue(platform::EmuTime at, bool sound_plays)
+{
+	for (;;) {
+		while (qolm_page_hidden()) {
+			qolm_wait(HiddenWaitMs);
+			pace_.Restart();
+		}
+		if (const int epoch = qolm_clock_epoch(); epoch != epoch_) {
+			epoch_ = epoch;
+			pace_.Restart();
+		}
+		const double wait = pace_.SecondsUntilDue(at, qolm_host_seconds());
+		const long ms = std::lround(wait * 1000.0);
+		if (ms <= 0 || !qolm_wait(static_cast<int>(ms))) {
+			return;
+		}
+		if (!sound_plays && !qolm_page_hidden()) {
+			pace_.Restart();
+			pace_.SecondsUntilDue(at, qolm_host_seconds());
+			return;
+		}
 	}
 }
 

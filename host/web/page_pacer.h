@@ -1,38 +1,55 @@
 #pragma once
 
 #include "host/kit/pace_keeper.h"
+#include "host/web/canvas_frames.h"
 #include "host/web/page_audio.h"
 #include "platform/core/io_device.h"
 #include "platform/core/keyboard.h"
 
 namespace web {
 
-// A timed device on the PC's clock that runs once a display frame of
-// emulated time, or every few frames while the picture stands still and no
-// sound plays (each wake of the browser's thread costs; a key then waits a
-// little longer, and the first frame of a movement may come late): it
-// takes the page's key events to the emulated keyboard, hands the gathered
-// sound to the page, and holds emulated time to the page's pacing clock by
-// sleeping (the browser runs meanwhile) while the machine is ahead. While the
-// page is hidden the show waits; when the pacing clock changes, stood still
-// or fell far behind, the pace starts again from that instant instead of
-// racing to catch up.
+// A timed device on the PC's clock that holds emulated time to the page's
+// pacing clock: at each step it waits (the browser runs meanwhile) until the
+// step's instant is due, then takes the page's key events to the emulated
+// keyboard, has the page show the latest picture and hands it the sound.
+//
+// Each wake of the browser's thread costs, so steps come only when needed:
+// at a new picture (at most one a display frame), every Period while sound
+// plays, and otherwise every IdlePeriod. A key or a change of the page ends
+// the wait at once; with no sound playing, nothing is lost by then going on
+// from that instant (no picture changed since the last step), so the pace
+// starts again there and the key takes effect without delay. While sound
+// plays its queue must stay even, so a key waits for the step (at most a
+// Period). While the page is hidden the show waits; when the pacing clock
+// changes, stood still or fell far behind, the pace starts again from that
+// instant instead of racing to catch up.
 class PagePacer : public platform::TimedDevice {
 public:
 	static constexpr platform::EmuTime Period = 16 * platform::PicosPerMilli;
-	static constexpr platform::EmuTime StillPeriod = 48 * platform::PicosPerMilli;
+	static constexpr platform::EmuTime PictureGap = 16 * platform::PicosPerMilli;
+	static constexpr platform::EmuTime IdlePeriod = 1000 * platform::PicosPerMilli;
+	// Sound is handed over in pieces of this length or more: each piece
+	// costs the page a buffer and a source node.
+	static constexpr double SoundPieceSeconds = 0.045;
 
-	PagePacer(platform::Keyboard& keyboard, PageAudio& audio) : keyboard_(keyboard), audio_(audio) {}
+	PagePacer(platform::Keyboard& keyboard, CanvasFrames& frames, PageAudio& audio)
+	    : keyboard_(keyboard), frames_(frames), audio_(audio)
+	{
+	}
 
-	platform::EmuTime NextEventTime() const override { return next_; }
+	platform::EmuTime NextEventTime() const override;
 	void RunEvent(platform::EmuTime at) override;
 
 private:
+	// Waits until `at` is due, or less long when input comes.
+	void WaitUntilDue(platform::EmuTime at, bool sound_plays);
 	void TakeKeys();
 
 	platform::Keyboard& keyboard_;
+	CanvasFrames& frames_;
 	PageAudio& audio_;
 	platform::EmuTime next_ = 0;
+	platform::EmuTime last_step_ = 0;
 	int epoch_ = 0;
 	frontends::PaceKeeper pace_;
 };

@@ -50,69 +50,85 @@ constexpr std::size_t RunFrames = 64;
 // bytes from the first one's address.
 constexpr std::uint32_t NearStepLimit = 2u << Voice::FractionBits;
 
-// The plain loop of 8-bit samples at steps up to NearStepLimit, eight frames
-// at a time: one 16-byte load holds every sample the eight read, a shuffle
-// picks each frame's pair, one multiply-add of (s0, s1 - s0) by
-// (256, weight) interpolates, and another scales each side as Scale does.
-// Leaves the frames after the last whole eight to the caller.
-[[gnu::target("ssse3")]] std::uint32_t MixForwardRun8Near(const Dram& dram, std::uint32_t position, std::uint32_t step,
-                                                          Scale to_left, Scale to_right, std::int32_t*& left,
-                                                          std::int32_t*& right, std::size_t& count)
+// Adds frames 0..3 of both groups of eight (`low`, a group in each half)
+// and frames 4..7 (`high`) to sixteen frames of a side.
+[[gnu::target("avx2")]] inline void AddToSide(std::int32_t* out, __m256i low, __m256i high)
 {
+	auto* first = reinterpret_cast<__m256i*>(out);
+	auto* second = reinterpret_cast<__m256i*>(out + 8);
+	_mm256_storeu_si256(first, _mm256_add_epi32(_mm256_loadu_si256(first), _mm256_permute2x128_si256(low, high, 0x20)));
+	_mm256_storeu_si256(second,
+	                    _mm256_add_epi32(_mm256_loadu_si256(second), _mm256_permute2x128_si256(low, high, 0x31)));
+}
+
+// The plain loop of 8-bit samples at steps up to NearStepLimit, sixteen
+// frames at a time, as two groups of eight, one in each 128-bit half: one
+// 16-byte load holds every sample a group reads, a shuffle picks each
+// frame's pair, one multiply-add of (s0, s1 - s0) by (256, weight)
+// interpolates, and another scales each side as Scale does. Leaves the
+// frames after the last whole sixteen to the caller.
+[[gnu::target("avx2")]] std::uint32_t MixForwardRun8Near(const Dram& dram, std::uint32_t position, std::uint32_t step,
+                                                         Scale to_left, Scale to_right, std::int32_t*& left,
+                                                         std::int32_t*& right, std::size_t& count)
+{
+	constexpr std::uint32_t FractionMask = (1u << Voice::FractionBits) - 1;
 	const auto s = static_cast<int>(step);
-	const __m128i low_steps = _mm_setr_epi32(0, s, 2 * s, 3 * s);
-	const __m128i high_steps = _mm_setr_epi32(4 * s, 5 * s, 6 * s, 7 * s);
-	const __m128i weight_mask = _mm_set1_epi32(0xFF);
-	const __m128i one = _mm_set1_epi16(static_cast<short>(WeightOne));
-	const __m128i next_byte = _mm_set1_epi8(1);
-	const __m128i left_factor = _mm_set1_epi32(to_left.factor);
-	const __m128i right_factor = _mm_set1_epi32(to_right.factor);
+	const __m256i low_steps = _mm256_setr_epi32(0, s, 2 * s, 3 * s, 0, s, 2 * s, 3 * s);
+	const __m256i high_steps = _mm256_setr_epi32(4 * s, 5 * s, 6 * s, 7 * s, 4 * s, 5 * s, 6 * s, 7 * s);
+	const __m256i weight_mask = _mm256_set1_epi32(0xFF);
+	const __m256i one = _mm256_set1_epi16(static_cast<short>(WeightOne));
+	const __m256i next_byte = _mm256_set1_epi8(1);
+	const __m256i left_factor = _mm256_set1_epi32(to_left.factor);
+	const __m256i right_factor = _mm256_set1_epi32(to_right.factor);
 	const __m128i left_shift = _mm_cvtsi32_si128(to_left.shift);
 	const __m128i right_shift = _mm_cvtsi32_si128(to_right.shift);
-	const __m128i zero = _mm_setzero_si128();
-	auto add_side = [](std::int32_t* out, __m128i scaled) {
-		auto* at = reinterpret_cast<__m128i*>(out);
-		_mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), scaled));
+	const __m256i zero = _mm256_setzero_si256();
+	auto window_at = [&dram](std::uint32_t at) {
+		return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram.data() + (at >> Voice::FractionBits)));
 	};
-	for (; count >= 8; count -= 8) {
-		const std::uint32_t first = position >> Voice::FractionBits;
-		const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram.data() + first));
-		// Each frame's location from the first one's sample: 0..7679.
-		const __m128i fraction = _mm_set1_epi32(static_cast<int>(position & ((1u << Voice::FractionBits) - 1)));
-		const __m128i low = _mm_add_epi32(fraction, low_steps);
-		const __m128i high = _mm_add_epi32(fraction, high_steps);
-		const __m128i offset =
-		    _mm_packs_epi32(_mm_srli_epi32(low, Voice::FractionBits), _mm_srli_epi32(high, Voice::FractionBits));
-		const __m128i weight = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 1), weight_mask),
-		                                       _mm_and_si128(_mm_srli_epi32(high, 1), weight_mask));
-		const __m128i picks = _mm_packus_epi16(offset, offset);
-		const __m128i b0 = _mm_shuffle_epi8(window, picks);
-		const __m128i b1 = _mm_shuffle_epi8(window, _mm_add_epi8(picks, next_byte));
+	for (; count >= 16; count -= 16) {
+		const std::uint32_t second = position + 8 * step;
+		const __m256i window =
+		    _mm256_inserti128_si256(_mm256_castsi128_si256(window_at(position)), window_at(second), 1);
+		// Each frame's location from its group's first sample: 0..7679.
+		const __m256i fraction = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(second & FractionMask)),
+		                                          _mm_set1_epi32(static_cast<int>(position & FractionMask)));
+		const __m256i low = _mm256_add_epi32(fraction, low_steps);
+		const __m256i high = _mm256_add_epi32(fraction, high_steps);
+		const __m256i offset = _mm256_packs_epi32(_mm256_srli_epi32(low, Voice::FractionBits),
+		                                          _mm256_srli_epi32(high, Voice::FractionBits));
+		const __m256i weight = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(low, 1), weight_mask),
+		                                          _mm256_and_si256(_mm256_srli_epi32(high, 1), weight_mask));
+		const __m256i picks = _mm256_packus_epi16(offset, offset);
+		const __m256i b0 = _mm256_shuffle_epi8(window, picks);
+		const __m256i b1 = _mm256_shuffle_epi8(window, _mm256_add_epi8(picks, next_byte));
 		// Signed bytes to 16 bits.
-		const __m128i s0 = _mm_srai_epi16(_mm_unpacklo_epi8(b0, b0), 8);
-		const __m128i s1 = _mm_srai_epi16(_mm_unpacklo_epi8(b1, b1), 8);
-		const __m128i difference = _mm_sub_epi16(s1, s0);
-		const __m128i sample_low = _mm_madd_epi16(_mm_unpacklo_epi16(s0, difference), _mm_unpacklo_epi16(one, weight));
-		const __m128i sample_high = _mm_madd_epi16(_mm_unpackhi_epi16(s0, difference), _mm_unpackhi_epi16(one, weight));
+		const __m256i s0 = _mm256_srai_epi16(_mm256_unpacklo_epi8(b0, b0), 8);
+		const __m256i s1 = _mm256_srai_epi16(_mm256_unpacklo_epi8(b1, b1), 8);
+		const __m256i difference = _mm256_sub_epi16(s1, s0);
+		const __m256i sample_low =
+		    _mm256_madd_epi16(_mm256_unpacklo_epi16(s0, difference), _mm256_unpacklo_epi16(one, weight));
+		const __m256i sample_high =
+		    _mm256_madd_epi16(_mm256_unpackhi_epi16(s0, difference), _mm256_unpackhi_epi16(one, weight));
 		// Each sample lies in the signed 16-bit range: with a zero beside it,
 		// one multiply-add gives its product with a side's factor.
-		const __m128i samples = _mm_packs_epi32(sample_low, sample_high);
-		const __m128i low_pairs = _mm_unpacklo_epi16(samples, zero);
-		const __m128i high_pairs = _mm_unpackhi_epi16(samples, zero);
-		add_side(left, _mm_sra_epi32(_mm_madd_epi16(low_pairs, left_factor), left_shift));
-		add_side(left + 4, _mm_sra_epi32(_mm_madd_epi16(high_pairs, left_factor), left_shift));
-		add_side(right, _mm_sra_epi32(_mm_madd_epi16(low_pairs, right_factor), right_shift));
-		add_side(right + 4, _mm_sra_epi32(_mm_madd_epi16(high_pairs, right_factor), right_shift));
-		position += 8 * step;
-		left += 8;
-		right += 8;
+		const __m256i samples = _mm256_packs_epi32(sample_low, sample_high);
+		const __m256i low_pairs = _mm256_unpacklo_epi16(samples, zero);
+		const __m256i high_pairs = _mm256_unpackhi_epi16(samples, zero);
+		AddToSide(left, _mm256_sra_epi32(_mm256_madd_epi16(low_pairs, left_factor), left_shift),
+		          _mm256_sra_epi32(_mm256_madd_epi16(high_pairs, left_factor), left_shift));
+		AddToSide(right, _mm256_sra_epi32(_mm256_madd_epi16(low_pairs, right_factor), right_shift),
+		          _mm256_sra_epi32(_mm256_madd_epi16(high_pairs, right_factor), right_shift));
+		position += 16 * step;
+		left += 16;
+		right += 16;
 	}
 	return position;
 }
 
-bool HasSsse3()
+bool HasAvx2()
 {
-	static const bool has = __builtin_cpu_supports("ssse3");
+	static const bool has = __builtin_cpu_supports("avx2");
 	return has;
 }
 #endif
@@ -124,7 +140,7 @@ std::uint32_t MixForwardRun(const Dram& dram, std::uint32_t position, std::uint3
                             std::int32_t* left, std::int32_t* right, std::size_t count)
 {
 #if QOLM_WIDE_MIX
-	if (!Sixteen && step <= NearStepLimit && HasSsse3()) {
+	if (!Sixteen && step <= NearStepLimit && HasAvx2()) {
 		position = MixForwardRun8Near(dram, position, step, to_left, to_right, left, right, count);
 	}
 #endif

@@ -3,13 +3,9 @@
 #include "leaflet/leaflet_writer.h"
 
 #include "tests/leaflet/leaflet_fixture.h"
-#include "tests/support/temp_path.h"
+#include "tests/support/ocr.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,16 +27,11 @@ constexpr const char* NeverWritten = "_;abcdefghijklmnopqrstuvwxyz|{}~<>=#$%*?\"
                                      "\u20AC\u00A5\u00A7\u00A9\u00AE\u2122\u00BB\u00AB\u00B0\u00A2\u00A3";
 constexpr std::size_t LineBytes = 41;
 // What tesseract reads must give back this share of every page's characters
-// (98% or more on all pages but the contacts page, whose telephone numbers
-// start with a 0 that the reader takes for an O), and no word of a page may
-// come back as another word of the text.
-constexpr double MinimumCharacterShare = 0.95;
+// (98% or more on all pages but the contacts page, 97.2%: tesseract takes a
+// 0 that starts a telephone number after words for an O, whatever the 0's
+// shape), and no word of a page may come back as another word of the text.
+constexpr double MinimumCharacterShare = 0.97;
 constexpr int MostWordsReadAsOthers = 0;
-
-bool HaveTesseract()
-{
-	return std::system("command -v tesseract >/dev/null 2>&1") == 0;
-}
 
 // The index of each page's first byte in the real text.
 std::vector<std::size_t> PageStarts()
@@ -111,28 +102,12 @@ std::string Ink(const std::string& text)
 	return ink;
 }
 
-template <typename Sequence> std::vector<std::vector<int>> EditTable(const Sequence& a, const Sequence& b)
-{
-	std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
-	for (std::size_t i = 0; i <= a.size(); ++i) {
-		d[i][0] = static_cast<int>(i);
-	}
-	for (std::size_t j = 0; j <= b.size(); ++j) {
-		d[0][j] = static_cast<int>(j);
-	}
-	for (std::size_t i = 1; i <= a.size(); ++i) {
-		for (std::size_t j = 1; j <= b.size(); ++j) {
-			d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-		}
-	}
-	return d;
-}
-
 // How unlike two words are: their edit distance over the longer one's
 // length, from 0 (the same) to 1 (nothing in common).
 double Unlikeness(const std::string& a, const std::string& b)
 {
-	return static_cast<double>(EditTable(a, b).back().back()) / static_cast<double>(std::max(a.size(), b.size()));
+	return static_cast<double>(test_support::EditTable(a, b).back().back()) /
+	       static_cast<double>(std::max(a.size(), b.size()));
 }
 
 // The pairs (written, read) of words that the best alignment of the two
@@ -213,74 +188,32 @@ protected:
 		}
 	}
 
-	// The page as a grey picture, dark text on white, enlarged to 4:3 and
-	// blurred.
-	void SavePicture(const std::filesystem::path& path)
+	// The page as ink, enlarged to 4:3 on a margin of paper and blurred.
+	test_support::InkPicture Picture()
 	{
-		const int width = 320 * ScaleX + 2 * Margin;
-		const int height = 400 * ScaleY + 2 * Margin;
-		std::vector<double> ink(static_cast<std::size_t>(width * height), 0.0);
-		for (int y = 0; y < 400 * ScaleY; ++y) {
-			for (int x = 0; x < 320 * ScaleX; ++x) {
-				ink[static_cast<std::size_t>((y + Margin) * width + x + Margin)] =
-				    Pixel(x / ScaleX, y / ScaleY) != 0 ? 1.0 : 0.0;
+		test_support::InkPicture page(320 * ScaleX, 400 * ScaleY);
+		for (int y = 0; y < page.height; ++y) {
+			for (int x = 0; x < page.width; ++x) {
+				page.at(x, y) = Pixel(x / ScaleX, y / ScaleY) != 0 ? 1.0 : 0.0;
 			}
 		}
-		Blur(ink, width, height, 1);
-		Blur(ink, width, height, width);
-		std::string pixels(ink.size(), '\0');
-		for (std::size_t i = 0; i < ink.size(); ++i) {
-			pixels[i] = static_cast<char>(static_cast<int>(255.0 * (1.0 - std::min(ink[i], 1.0)) + 0.5));
-		}
-		std::ofstream out(path, std::ios::binary);
-		out << "P5\n" << width << ' ' << height << "\n255\n" << pixels;
-	}
-
-	// One pass of a Gaussian blur along rows (`step` 1) or columns (`step`
-	// the row width); the margin keeps the page's ink off the edges.
-	static void Blur(std::vector<double>& image, int width, int height, int step)
-	{
-		constexpr int Radius = 5;
-		std::array<double, 2 * Radius + 1> weights{};
-		double sum = 0.0;
-		for (int k = -Radius; k <= Radius; ++k) {
-			weights[static_cast<std::size_t>(k + Radius)] = std::exp(-k * k / (2.0 * BlurSigma * BlurSigma));
-			sum += weights[static_cast<std::size_t>(k + Radius)];
-		}
-		const std::vector<double> source = image;
-		const int along = step == 1 ? width : height;
-		for (std::size_t i = 0; i < image.size(); ++i) {
-			const int position = step == 1 ? static_cast<int>(i) % width : static_cast<int>(i) / width;
-			double value = 0.0;
-			for (int k = -Radius; k <= Radius; ++k) {
-				if (position + k >= 0 && position + k < along) {
-					value += weights[static_cast<std::size_t>(k + Radius)] *
-					         source[static_cast<std::size_t>(static_cast<int>(i) + k * step)];
-				}
-			}
-			image[i] = value / sum;
-		}
+		test_support::InkPicture framed = test_support::WithMargin(page, Margin);
+		test_support::Blur(framed, BlurSigma);
+		return framed;
 	}
 };
 
 TEST_P(LeafletOcrTest, ReadsBackAsWritten)
 {
-	if (!HaveTesseract()) {
-		GTEST_SKIP() << "tesseract is not installed (Debian package tesseract-ocr)";
+	if (!test_support::HaveTesseract()) {
+		GTEST_SKIP() << test_support::NoTesseract;
 	}
 	const std::vector<std::size_t> starts = PageStarts();
 	ASSERT_LT(static_cast<std::size_t>(GetParam()), starts.size());
 	const std::vector<std::string> lines = PageLines(starts[static_cast<std::size_t>(GetParam())]);
 	WritePage(starts[static_cast<std::size_t>(GetParam())], lines.size());
-
-	const auto picture = test_support::TempPath("page.pgm");
-	const auto base = test_support::TempPath("page");
-	SavePicture(picture);
-	const std::string command = "OMP_THREAD_LIMIT=1 tesseract '" + picture.string() + "' '" + base.string() +
-	                            "' --psm 6 -c 'tessedit_char_blacklist=" + NeverWritten + "' quiet";
-	ASSERT_EQ(std::system(command.c_str()), 0) << command;
-	std::ifstream in(base.string() + ".txt");
-	const std::string read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+	const std::string read = test_support::ReadBack(
+	    Picture(), "page", std::string("--psm 6 -c 'tessedit_char_blacklist=") + NeverWritten + "'");
 
 	std::string written;
 	for (const std::string& line : lines) {
@@ -288,7 +221,7 @@ TEST_P(LeafletOcrTest, ReadsBackAsWritten)
 	}
 	const std::string written_ink = Ink(written);
 	const std::string read_ink = Ink(read);
-	const int distance = EditTable(written_ink, read_ink).back().back();
+	const int distance = test_support::EditTable(written_ink, read_ink).back().back();
 	const double share = 1.0 - static_cast<double>(distance) / static_cast<double>(written_ink.size());
 	EXPECT_GE(share, MinimumCharacterShare) << "page " << GetParam() + 1 << " read back as:\n" << read;
 	RecordProperty("characters_read_back", std::to_string(share));

@@ -108,10 +108,15 @@ describe('record mode', () => {
     });
   }
 
-  test('a bad setting is reported in the page', async () => {
-    const recorded = await recordInPage('until=soon');
-    assert.deepEqual([recorded.exit, recorded.lines], ['1', []]);
-    assert.match(recorded.status, /until "soon" is not a number of seconds/);
+  test('a bad setting is reported in the page as the command line reports it', async () => {
+    for (const [query, message] of [
+      ['until=soon', /^qolm: --until "soon" is not a number of seconds/],
+      ['keys=y@x', /^qolm: --keys: /],
+    ]) {
+      const recorded = await recordInPage(query);
+      assert.deepEqual([recorded.exit, recorded.lines], ['2', []], query);
+      assert.match(recorded.status, message);
+    }
   });
 });
 
@@ -214,8 +219,8 @@ describe('normal mode', () => {
     // The widths of the light and dark runs along the canvas's middle row
     // (or column), without the two at the edges.
     const runs = (across) => {
-      const canvas = document.getElementById('screen');
-      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      const canvas = qolmPage.screenPixels();
+      const { data } = canvas;
       const count = across ? canvas.width : canvas.height;
       const at = (i) => (across ? ((canvas.height >> 1) * canvas.width + i) * 4 : (i * canvas.width + (canvas.width >> 1)) * 4);
       const widths = [];
@@ -226,7 +231,7 @@ describe('normal mode', () => {
           start = i;
         }
       }
-      const box = canvas.getBoundingClientRect();
+      const box = document.getElementById('screen').getBoundingClientRect();
       const ratio = window.devicePixelRatio;
       return {
         widths: widths.slice(1, -1),
@@ -265,7 +270,7 @@ describe('normal mode', () => {
     const page = await openAtQuestion({ width: 1000, height: 600 });
     await page.click('#full-screen');
     await page.waitFor(() => document.fullscreenElement?.id === 'stage');
-    await page.waitFor(() => document.getElementById('screen').width === 800, null, { what: 'an 800x600 canvas' });
+    await page.waitFor(() => qolmPage.screenPixels().width === 800, null, { what: 'an 800x600 canvas' });
     const box = await page.box('#screen');
     assert.deepEqual([box.width, box.height], [800, 600]);
     await page.press('Enter', { modifiers: 1 });

@@ -9,11 +9,11 @@
 // the face draws them; a few are reshaped so that they still read as themselves at that width:
 // - l is the face's i without its dot, its stem raised to the l's height: the face's l, whose
 //   tail curls right, reads as a t once widened;
-// - i and l keep half the reach of their arms and feet, which would otherwise run into the
-//   neighbouring letters;
+// - i, l and f keep half the reach of their arms, feet and bars, which would otherwise run into
+//   the neighbouring letters (an f read as tf);
 // - J loses the bar left of its stem, which reads as a second letter;
 // - x keeps 0.7 of its width and the digits 0.8, narrower than the letters; zero loses its dot,
-//   which closes it into a 9 or a theta;
+//   which closes it into a 9 or a theta; M, narrow in the face, widens to fill the cell as W;
 // - the punctuation and the dots of i and j keep 0.6 of their width, round on the screen;
 //   trailing punctuation stands at the left of its cell, against the word it ends, and the
 //   brackets stand against what they enclose.
@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,8 @@ constexpr int AdvanceColumns = 17;        // the face's advance, in cell columns
 constexpr FT_Pos EmboldenX = 5 * 64 / 2;  // extra weight of the stems, in supersampled pixels (26.6)
 constexpr FT_Pos EmboldenY = 15 * 64 / 4; // extra weight of the bars
 constexpr int MaxInk = 18 * Super;        // widest ink a glyph may have
-constexpr int StemRow = 12 * Super;       // a row through the stems of i and l, below their arms
-constexpr double ArmReach = 0.5;          // share of their reach that the arms of i and l keep
+constexpr int StemRow = 12 * Super;       // a row through the stems of i, l and f, below their arms
+constexpr double ArmReach = 0.5;          // share of their reach that the arms of i, l and f keep
 constexpr double DotWidth = 0.6;          // share of their width that the dots of i and j keep
 
 // Character drawn by each record; 0 marks the ornament, ' ' the blank space.
@@ -95,6 +96,8 @@ double WidthScale(char c)
 {
 	if (c == 'x')
 		return 0.7;
+	if (c == 'M')
+		return 1.12;
 	if (c >= '0' && c <= '9')
 		return 0.8;
 	if (IsTrailingMark(c) || c == '(' || c == ')')
@@ -300,23 +303,26 @@ void NarrowDot(Coverage& cover, double width)
 }
 
 // The l drawn from the i: the i's body without its dot, its arm moved up to the top of the
-// face's l (`l_cover`) and its stem drawn up to meet it.
-Coverage LFromI(const Coverage& i_cover, const Coverage& l_cover)
+// face's l (`l_cover`) and its stem drawn up to meet it. Nothing when the i has no body below
+// a dot or the l no ink.
+std::optional<Coverage> LFromI(const Coverage& i_cover, const Coverage& l_cover)
 {
 	int body_top = DotEnd(i_cover);
-	while (!HasInk(i_cover, body_top))
+	while (body_top < SuperHeight && !HasInk(i_cover, body_top))
 		++body_top;
+	int l_top = 0;
+	while (l_top < SuperHeight && !HasInk(l_cover, l_top))
+		++l_top;
+	if (body_top == SuperHeight || l_top == SuperHeight)
+		return std::nullopt;
 	// The arm: the rows below the body's top that are wider than the stem.
 	const auto [first, last] = Stem(i_cover, StemRow);
 	int arm = 2;
-	for (;; ++arm) {
+	for (; body_top + arm + 2 < SuperHeight; ++arm) {
 		const auto [left, right] = Stem(i_cover, body_top + arm);
 		if ((right - left) * 10 <= (last - first) * 13)
 			break;
 	}
-	int l_top = 0;
-	while (!HasInk(l_cover, l_top))
-		++l_top;
 	Coverage l(i_cover.size(), 0);
 	for (int y = l_top; y < SuperHeight; ++y) {
 		int from = y;
@@ -325,7 +331,7 @@ Coverage LFromI(const Coverage& i_cover, const Coverage& l_cover)
 		else if (y < body_top + arm)
 			from = body_top + arm + 2;
 		for (int x = 0; x < SuperWidth; ++x)
-			At(l, x, y) = At(i_cover, x, from);
+			At(l, x, y) = At(i_cover, x, std::min(from, SuperHeight - 1));
 	}
 	return l;
 }
@@ -348,7 +354,10 @@ bool RenderGlyph(FT_Face face, char c, Coverage& cover)
 		Coverage i_cover(cover.size(), 0);
 		if (!RenderCharacter(face, 'i', i_cover) || !RenderCharacter(face, 'l', cover))
 			return false;
-		cover = LFromI(i_cover, cover);
+		const std::optional<Coverage> l = LFromI(i_cover, cover);
+		if (!l)
+			return false;
+		cover = *l;
 		ShortenArms(cover, ArmReach);
 		return true;
 	}
@@ -358,7 +367,7 @@ bool RenderGlyph(FT_Face face, char c, Coverage& cover)
 		RemoveJBar(cover);
 	if (c == 'i' || c == 'j')
 		NarrowDot(cover, DotWidth);
-	if (c == 'i')
+	if (c == 'i' || c == 'f')
 		ShortenArms(cover, ArmReach);
 	return true;
 }
@@ -464,7 +473,7 @@ int main(int argc, char** argv)
 		if (g == 64) {
 			RenderOrnament(cover);
 		} else if (c != ' ' && !RenderGlyph(face, c, cover)) {
-			std::cerr << "title_font: the typeface has no glyph for '" << c << "'\n";
+			std::cerr << "title_font: the typeface has no glyph for '" << c << "' that this generator can draw\n";
 			return 1;
 		}
 		const auto cell = Downsample(cover);

@@ -16,8 +16,11 @@ mergeInto(LibraryManager.library, {
   qolm_show_time: function (seconds) {
     qolmPage.setShowSeconds(seconds);
   },
-  qolm_page_busy: function () {
-    return qolmPage.busy() ? 1 : 0;
+  qolm_sound_plays: function () {
+    return qolmPage.soundPlays() ? 1 : 0;
+  },
+  qolm_wait: function (ms) {
+    return Asyncify.handleSleep((wakeUp) => qolmPage.wait(ms, wakeUp));
   },
   qolm_page_hidden: function () {
     return document.hidden ? 1 : 0;

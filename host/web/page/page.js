@@ -40,17 +40,23 @@ const qolmPage = (() => {
   // smallest factor that covers the box, then scaled the small rest of the
   // way with linear filtering. The canvas holds exactly the box's device
   // pixels and sits at whole device pixels, so the browser shows it 1:1.
+  // The scaling is computed here, only for the rows that changed, and put
+  // on the canvas; where the browser can, the canvas is an offscreen one,
+  // whose pictures go straight to the screen without a frame of the page.
   const view = $('view');
   const screen = $('screen');
-  const shown = screen.getContext('2d', { alpha: false });
-  const picture = document.createElement('canvas');
-  const pictureContext = picture.getContext('2d');
-  const enlarged = document.createElement('canvas');
-  const enlargedContext = enlarged.getContext('2d', { alpha: false });
+  const surface = screen.transferControlToOffscreen ? screen.transferControlToOffscreen() : screen;
+  const shown = surface.getContext('2d', { alpha: false });
   let image = null; // the latest picture, RGBA
+  let picturePixels = null; // the same as one number a pixel
   let dirty = null; // picture rows [first, last) not shown yet
   let drawPending = false;
   let layoutChanged = true;
+  let scaled = null; // the canvas's pixels
+  let scaledPixels = null;
+  let across = null; // each picture row scaled across, a canvas row long
+  let columns = null; // the scale across and down (see scaleAxis)
+  let rows = null;
 
   // Whether `devicePixels` is a whole number of the layout's units (1/64 of
   // a CSS pixel): only then does the canvas land on whole device pixels.
@@ -74,9 +80,9 @@ const qolmPage = (() => {
     const availableHeight = Math.floor(view.clientHeight * ratio);
     const width = Math.max(4, exactBelow(Math.min(availableWidth, Math.floor((availableHeight * 4) / 3)), ratio, 4));
     const height = (width * 3) / 4;
-    if (screen.width !== width || screen.height !== height) {
-      screen.width = width;
-      screen.height = height;
+    if (surface.width !== width || surface.height !== height) {
+      surface.width = width;
+      surface.height = height;
     }
     screen.style.width = `${width / ratio}px`;
     screen.style.height = `${height / ratio}px`;
@@ -84,19 +90,94 @@ const qolmPage = (() => {
     screen.style.top = `${exactBelow(Math.floor((availableHeight - height) / 2), ratio, 1) / ratio}px`;
   }
 
-  function sizeEnlarged() {
-    const across = Math.max(1, Math.ceil(screen.width / image.width));
-    const down = Math.max(1, Math.ceil(screen.height / image.height));
-    enlarged.width = image.width * across;
-    enlarged.height = image.height * down;
-    enlargedContext.imageSmoothingEnabled = false;
+  // One axis of the scaling from `source` picture pixels to `target` canvas
+  // pixels: for each canvas pixel the two picture pixels it lies between
+  // and the second's weight in 256ths. The picture enlarged by the whole
+  // factor is sampled at the canvas pixel's centre, as linear filtering
+  // samples it, and each enlarged pixel is a picture pixel.
+  function scaleAxis(target, source) {
+    const factor = Math.max(1, Math.ceil(target / source));
+    const enlarged = source * factor;
+    const first = new Int32Array(target);
+    const second = new Int32Array(target);
+    const weight = new Int32Array(target);
+    for (let i = 0; i < target; i++) {
+      const at = Math.min(enlarged - 1, Math.max(0, ((i + 0.5) * enlarged) / target - 0.5));
+      const low = Math.floor(at);
+      first[i] = Math.floor(low / factor);
+      second[i] = Math.floor(Math.min(enlarged - 1, low + 1) / factor);
+      weight[i] = first[i] === second[i] ? 0 : Math.round((at - low) * 256);
+    }
+    return { first, second, weight };
+  }
+
+  // Two pixels (one number each, alpha in the top byte) mixed, the second
+  // by `weight` 256ths, alpha opaque.
+  function mix(a, b, weight) {
+    const keep = 256 - weight;
+    const redBlue = ((((a & 0xff00ff) * keep + (b & 0xff00ff) * weight) >>> 8) & 0xff00ff);
+    const green = ((((a & 0xff00) * keep + (b & 0xff00) * weight) >>> 8) & 0xff00);
+    return 0xff000000 | redBlue | green;
+  }
+
+  function sizeScaling() {
+    const width = surface.width;
+    const height = surface.height;
+    scaled = new ImageData(width, height);
+    scaledPixels = new Uint32Array(scaled.data.buffer);
+    across = new Uint32Array(width * image.height);
+    columns = scaleAxis(width, image.width);
+    rows = scaleAxis(height, image.height);
+  }
+
+  // Picture rows [first, last) scaled across into `across`.
+  function scaleAcross(first, last) {
+    const width = surface.width;
+    const { first: left, second: right, weight } = columns;
+    for (let y = first; y < last; y++) {
+      const from = y * image.width;
+      const to = y * width;
+      for (let x = 0; x < width; x++) {
+        const a = picturePixels[from + left[x]];
+        across[to + x] = weight[x] === 0 ? a | 0xff000000 : mix(a, picturePixels[from + right[x]], weight[x]);
+      }
+    }
+  }
+
+  // The canvas rows that picture rows [first, last) reach, scaled down and
+  // put on the canvas.
+  function scaleDown(first, last) {
+    const width = surface.width;
+    const { first: upper, second: lower, weight } = rows;
+    let top = 0;
+    while (top < surface.height && lower[top] < first) {
+      top++;
+    }
+    let bottom = top;
+    while (bottom < surface.height && upper[bottom] < last) {
+      bottom++;
+    }
+    for (let y = top; y < bottom; y++) {
+      const a = upper[y] * width;
+      if (weight[y] === 0) {
+        scaledPixels.set(across.subarray(a, a + width), y * width);
+        continue;
+      }
+      const b = lower[y] * width;
+      const to = y * width;
+      for (let x = 0; x < width; x++) {
+        scaledPixels[to + x] = mix(across[a + x], across[b + x], weight[y]);
+      }
+    }
+    if (bottom > top) {
+      shown.putImageData(scaled, 0, 0, 0, top, width, bottom - top);
+    }
   }
 
   function drawFrame(rgba, width, height, first, last) {
     if (!image || image.width !== width || image.height !== height) {
       image = new ImageData(width, height);
-      picture.width = width;
-      picture.height = height;
+      picturePixels = new Uint32Array(image.data.buffer);
       layoutChanged = true;
       noteScreenSize(width, height);
     }
@@ -108,17 +189,6 @@ const qolmPage = (() => {
     }
   }
 
-  // The program's pacing step ends: what it formed meanwhile is shown now,
-  // in the same task, which wakes the page less often than a frame callback.
-  let stepDrew = false;
-
-  function stepDone() {
-    stepDrew = Boolean(dirty || layoutChanged);
-    if (stepDrew) {
-      showPicture();
-    }
-  }
-
   // A picture shown outside the program's pace (a resize, a test).
   function requestDraw() {
     if (!drawPending && image) {
@@ -127,8 +197,8 @@ const qolmPage = (() => {
     }
   }
 
-  // Only the rows that changed are enlarged and scaled again, with a row of
-  // the target on either side for the linear step's reach.
+  // The program's pacing steps show what it formed meanwhile, in the same
+  // task, which wakes the page less often than a frame callback.
   function showPicture() {
     drawPending = false;
     if (!image) {
@@ -136,7 +206,7 @@ const qolmPage = (() => {
     }
     if (layoutChanged) {
       layout();
-      sizeEnlarged();
+      sizeScaling();
       layoutChanged = false;
       dirty = [0, image.height];
     }
@@ -145,21 +215,14 @@ const qolmPage = (() => {
     }
     const [first, last] = dirty;
     dirty = null;
-    const rows = last - first;
-    pictureContext.putImageData(image, 0, 0, 0, first, image.width, rows);
-    const down = enlarged.height / image.height;
-    enlargedContext.drawImage(picture, 0, first, image.width, rows, 0, first * down, enlarged.width, rows * down);
-    const scale = screen.height / enlarged.height;
-    const top = Math.max(0, Math.floor(first * down * scale) - 1);
-    const bottom = Math.min(screen.height, Math.ceil(last * down * scale) + 1);
-    shown.save();
-    shown.beginPath();
-    shown.rect(0, top, screen.width, bottom - top);
-    shown.clip();
-    shown.imageSmoothingEnabled = true;
-    shown.imageSmoothingQuality = 'low';
-    shown.drawImage(enlarged, 0, 0, screen.width, screen.height);
-    shown.restore();
+    scaleAcross(first, last);
+    scaleDown(first, last);
+  }
+
+  // The canvas's pixels, for the tests.
+  function screenPixels() {
+    const { data } = shown.getImageData(0, 0, surface.width, surface.height);
+    return { width: surface.width, height: surface.height, data };
   }
 
   new ResizeObserver(() => {
@@ -186,6 +249,37 @@ const qolmPage = (() => {
     $('leaflet-keys').hidden = !leaflet;
     if (!leaflet) {
       releaseHeldEscape();
+    }
+  }
+
+  // The program's waits between pacing steps end early when a key comes or
+  // the page changes, so that it takes the change at once.
+  let wakeUp = null;
+  let wakeWanted = false;
+  let waitTimer = 0;
+
+  function wait(ms, done) {
+    if (wakeWanted) {
+      wakeWanted = false;
+      done(1);
+      return;
+    }
+    wakeUp = () => {
+      clearTimeout(waitTimer);
+      wakeUp = null;
+      done(1);
+    };
+    waitTimer = setTimeout(() => {
+      wakeUp = null;
+      done(0);
+    }, ms);
+  }
+
+  function wake() {
+    if (wakeUp) {
+      wakeUp();
+    } else {
+      wakeWanted = true;
     }
   }
 
@@ -276,6 +370,7 @@ const qolmPage = (() => {
       sound.next = 0;
       applyVolume();
       document.body.dataset.soundRate = String(sound.rate);
+      wake();
     } catch (error) {
       document.body.dataset.soundRate = '0';
       setStatus('No sound: ' + error.message);
@@ -361,6 +456,7 @@ const qolmPage = (() => {
 
   function sendKey(code, down) {
     keys.push({ code, down });
+    wake();
   }
 
   function answer(withSound) {
@@ -594,6 +690,7 @@ const qolmPage = (() => {
     });
     document.addEventListener('visibilitychange', () => {
       epoch++;
+      wake();
       if (sound.context) {
         if (document.hidden) {
           sound.context.suspend();
@@ -615,14 +712,17 @@ const qolmPage = (() => {
     hostSeconds,
     clockEpoch,
     nextKey,
-    busy: () => stepDrew || soundPlays(),
+    soundPlays,
+    wait,
     showEnded,
     recordDone,
-    // The latest picture as the program formed it, for the tests.
+    // The latest picture as the program formed it, and the canvas, for the
+    // tests.
     picture: () => image,
+    screenPixels,
     setShowSeconds: (seconds) => {
       showSeconds = seconds;
-      stepDone();
+      showPicture();
     },
     showSeconds: () => showSeconds,
   };
