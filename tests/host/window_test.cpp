@@ -309,8 +309,8 @@ TEST_P(WindowTest, StartsInFullScreenWhenAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, WindowTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-	                         return info.param ? "UnderAWindowManager" : "OnABareXServer";
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+	                         return param_info.param ? "UnderAWindowManager" : "OnABareXServer";
                          });
 
 // ESC held in the leaflet shortens the show to about a minute; after it the
