@@ -106,7 +106,7 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 		return;
 	}
 	Convert(stereo, frames, rate_hz);
-	if (silent_frames_ >= SettledFrames && silent_frames_ >= IdleSeconds * rate_hz) {
+	if (silent_frames_ >= SettledFrames && static_cast<double>(silent_frames_) >= IdleSeconds * rate_hz) {
 		// Long silent (all it has queued is silence): the device closes
 		// until sound comes, so that its thread stops waking.
 		SDL_CloseAudioDevice(device_);
