@@ -478,6 +478,22 @@ TEST(StillPictureTest, NewPictureExactlyWhenItsSourcesChange)
 	}
 }
 
+// The picture of `frame` formed whole from the VGA's present memory and
+// registers, row by row from nothing.
+Frame FormedWhole(Pc& pc, const Frame& frame)
+{
+	VgaPlanes planes;
+	for (int p = 0; p < 4; ++p) {
+		for (std::size_t o = 0; o < 0x10000; ++o) {
+			planes[static_cast<std::size_t>(p)][o] = pc.vga().Plane(p, static_cast<std::uint16_t>(o));
+		}
+	}
+	std::vector<ScanLine> lines;
+	Frame whole;
+	RenderFrame(pc.vga().registers(), planes, frame.start_address, frame.number, lines, whole);
+	return whole;
+}
+
 // A picture formed again from the rows whose memory changed is the picture
 // formed whole: stores at the ends of rows, in the middle, and in the same
 // frame as a change elsewhere, in the chained and unchained 256-colour modes.
@@ -499,17 +515,8 @@ TEST(StillPictureTest, ChangedRowsGiveTheWholePicture)
 		     std::initializer_list<std::uint16_t>{79, 80, 319, 320, 5000, 5001, 12345, 0x7FFF}) {
 			pc.VideoStore8(offset, static_cast<std::uint8_t>(offset * 7 + 1));
 			WaitRetraceStart(pc);
-			VgaPlanes planes;
-			for (int p = 0; p < 4; ++p) {
-				for (std::size_t o = 0; o < 0x10000; ++o) {
-					planes[static_cast<std::size_t>(p)][o] = pc.vga().Plane(p, static_cast<std::uint16_t>(o));
-				}
-			}
-			std::vector<ScanLine> lines;
-			Frame whole;
 			const Frame& formed = pc.vga().LastFrame();
-			RenderFrame(pc.vga().registers(), planes, formed.start_address, formed.number, lines, whole);
-			EXPECT_EQ(formed.rgb, whole.rgb) << name << ", store at " << offset;
+			EXPECT_EQ(formed.rgb, FormedWhole(pc, formed).rgb) << name << ", store at " << offset;
 		}
 	}
 }
@@ -570,16 +577,7 @@ TEST(StillPictureTest, TextPictureFollowsTheBlinkPhasesItShows)
 			predicted = pc.vga().NextPictureChange();
 			picture = frame.picture;
 			pictures.insert(frame.picture);
-			VgaPlanes planes;
-			for (int p = 0; p < 4; ++p) {
-				for (std::size_t o = 0; o < 0x10000; ++o) {
-					planes[static_cast<std::size_t>(p)][o] = pc.vga().Plane(p, static_cast<std::uint16_t>(o));
-				}
-			}
-			std::vector<ScanLine> lines;
-			Frame whole;
-			RenderFrame(pc.vga().registers(), planes, frame.start_address, frame.number, lines, whole);
-			EXPECT_TRUE(frame.rgb == whole.rgb) << c.name << ", frame " << frame.number;
+			EXPECT_TRUE(frame.rgb == FormedWhole(pc, frame).rgb) << c.name << ", frame " << frame.number;
 		}
 		EXPECT_EQ(pictures.size(), c.pictures) << c.name;
 		// A store that changes the screen forms a new picture at the next frame.
