@@ -26,19 +26,20 @@ platform::EmuTime PagePacer::NextEventTime() const
 
 void PagePacer::RunEvent(platform::EmuTime at)
 {
-	const bool sound_plays = qolm_sound_plays() != 0;
-	WaitUntilDue(at, sound_plays);
+	const bool sound_plays = WaitUntilDue(at);
 	last_step_ = at;
-	next_ = at + (sound_plays ? Period : IdlePeriod);
 	TakeKeys();
 	frames_.Shown();
 	qolm_show_time(platform::ToSeconds(at));
-	if (!sound_plays || audio_.GatheredSeconds() >= SoundPieceSeconds) {
+	// Steps for pictures and keys in between keep the sound gathering.
+	if (!sound_plays || !sound_played_ || at >= next_) {
 		audio_.Flush();
+		next_ = at + (sound_plays ? SoundPiece : IdlePeriod);
 	}
+	sound_played_ = sound_plays;
 }
 
-void PagePacer::WaitUntilDue(platform::EmuTime at, bool sound_plays)
+bool PagePacer::WaitUntilDue(platform::EmuTime at)
 {
 	for (;;) {
 		while (qolm_page_hidden()) {
@@ -49,15 +50,24 @@ void PagePacer::WaitUntilDue(platform::EmuTime at, bool sound_plays)
 			epoch_ = epoch;
 			pace_.Restart();
 		}
+		const bool sound_plays = qolm_sound_plays() != 0;
 		const double wait = pace_.SecondsUntilDue(at, qolm_host_seconds());
 		const long ms = std::lround(wait * 1000.0);
 		if (ms <= 0 || !qolm_wait(static_cast<int>(ms))) {
-			return;
+			return sound_plays;
 		}
-		if (!sound_plays && !qolm_page_hidden()) {
+		if (qolm_page_hidden() || qolm_clock_epoch() != epoch_) {
+			continue;
+		}
+		if (!sound_plays) {
 			pace_.Restart();
 			pace_.SecondsUntilDue(at, qolm_host_seconds());
-			return;
+			return false;
+		}
+		// Early by at most a piece of sound: a step that came early leaves the
+		// next one a longer wait, and it waits on.
+		if (wait <= platform::ToSeconds(SoundPiece)) {
+			return true;
 		}
 	}
 }
