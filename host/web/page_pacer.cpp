@@ -15,23 +15,33 @@ constexpr int KeyPress = 1;
 constexpr int HiddenWaitMs = 1000;
 } // namespace
 
+platform::EmuTime PagePacer::PictureDue() const
+{
+	const platform::EmuTime latest = frames_.LatestUnshown();
+	if (latest == Never) {
+		return Never;
+	}
+	const platform::EmuTime gap_ends = last_picture_ + PictureGap;
+	return latest >= gap_ends ? latest : gap_ends + PictureWait;
+}
+
 platform::EmuTime PagePacer::NextEventTime() const
 {
-	const platform::EmuTime picture = frames_.UnshownSince();
-	if (picture == Never) {
-		return next_;
-	}
-	return std::min(next_, std::max(picture, last_step_ + PictureGap));
+	return std::min(next_, PictureDue());
 }
 
 void PagePacer::RunEvent(platform::EmuTime at)
 {
 	const bool sound_plays = WaitUntilDue(at);
-	last_step_ = at;
 	TakeKeys();
-	frames_.Shown();
+	// Steps for sound and keys show no picture before its time: each costs
+	// the page a frame.
+	if (at >= PictureDue()) {
+		frames_.Show();
+		last_picture_ = at;
+	}
 	qolm_show_time(platform::ToSeconds(at));
-	// Steps for pictures and keys in between keep the sound gathering.
+	// Steps for pictures and keys in between leave the sound gathering.
 	if (!sound_plays || !sound_played_ || at >= next_) {
 		audio_.Flush();
 		next_ = at + (sound_plays ? SoundPiece : IdlePeriod);

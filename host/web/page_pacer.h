@@ -26,7 +26,12 @@ namespace web {
 // racing to catch up.
 class PagePacer : public platform::TimedDevice {
 public:
+	// A picture is shown at most once a display frame: one formed sooner
+	// after the last step waits up to PictureWait for a newer one, so that
+	// frames faster than the display (the 70 Hz modes) are shown evenly,
+	// every second one, instead of one in six dropped at random.
 	static constexpr platform::EmuTime PictureGap = 16 * platform::PicosPerMilli;
+	static constexpr platform::EmuTime PictureWait = 15 * platform::PicosPerMilli;
 	static constexpr platform::EmuTime IdlePeriod = 1000 * platform::PicosPerMilli;
 	// Sound is handed over in pieces of this length: each piece costs the
 	// page a buffer and a source node.
@@ -41,6 +46,8 @@ public:
 	void RunEvent(platform::EmuTime at) override;
 
 private:
+	// When the latest picture is to be shown, or Never.
+	platform::EmuTime PictureDue() const;
 	// Waits until `at` is due, or less long when input comes; whether sound
 	// plays.
 	bool WaitUntilDue(platform::EmuTime at);
@@ -51,7 +58,7 @@ private:
 	PageAudio& audio_;
 	// The next piece of sound or idle step.
 	platform::EmuTime next_ = 0;
-	platform::EmuTime last_step_ = 0;
+	platform::EmuTime last_picture_ = 0;
 	bool sound_played_ = false;
 	int epoch_ = 0;
 	frontends::PaceKeeper pace_;
