@@ -36,13 +36,16 @@ void PagePacer::RunEvent(platform::EmuTime at)
 	TakeKeys();
 	// Steps for sound and keys show no picture before its time: each costs
 	// the page a frame.
-	if (at >= PictureDue()) {
+	const bool picture = at >= PictureDue();
+	if (picture) {
 		frames_.Show();
 		last_picture_ = at;
 	}
 	qolm_show_time(platform::ToSeconds(at));
-	// Steps for pictures and keys in between leave the sound gathering.
-	if (!sound_plays || !sound_played_ || at >= next_) {
+	// Steps for pictures and keys in between leave the sound gathering, but
+	// a piece due within a display frame goes with a picture, which saves
+	// a wake.
+	if (!sound_plays || !sound_played_ || at >= next_ || (picture && next_ - at <= PictureGap)) {
 		audio_.Flush();
 		next_ = at + (sound_plays ? SoundPiece : IdlePeriod);
 	}

@@ -35,7 +35,7 @@ public:
 	static constexpr platform::EmuTime IdlePeriod = 1000 * platform::PicosPerMilli;
 	// Sound is handed over in pieces of this length: each piece costs the
 	// page a buffer and a source node.
-	static constexpr platform::EmuTime SoundPiece = 45 * platform::PicosPerMilli;
+	static constexpr platform::EmuTime SoundPiece = 64 * platform::PicosPerMilli;
 
 	PagePacer(platform::Keyboard& keyboard, CanvasFrames& frames, PageAudio& audio)
 	    : keyboard_(keyboard), frames_(frames), audio_(audio)
