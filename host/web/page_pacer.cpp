@@ -27,12 +27,14 @@ platform::EmuTime PagePacer::PictureDue() const
 
 platform::EmuTime PagePacer::NextEventTime() const
 {
-	return std::min(next_, PictureDue());
+	const platform::EmuTime step = sound_played_ ? std::min(next_, last_step_ + KeyGap) : next_;
+	return std::min(step, PictureDue());
 }
 
 void PagePacer::RunEvent(platform::EmuTime at)
 {
 	const bool sound_plays = WaitUntilDue(at);
+	last_step_ = at;
 	TakeKeys();
 	// Steps for sound and keys show no picture before its time: each costs
 	// the page a frame.
@@ -69,18 +71,11 @@ bool PagePacer::WaitUntilDue(platform::EmuTime at)
 		if (ms <= 0 || !qolm_wait(static_cast<int>(ms))) {
 			return sound_plays;
 		}
-		if (qolm_page_hidden() || qolm_clock_epoch() != epoch_) {
-			continue;
-		}
-		if (!sound_plays) {
+		if (!sound_plays && !qolm_page_hidden()) {
 			pace_.Restart();
 			pace_.SecondsUntilDue(at, qolm_host_seconds());
-			return false;
-		}
-		// Early by at most a piece of sound: a step that came early leaves the
-		// next one a longer wait, and it waits on.
-		if (wait <= platform::ToSeconds(SoundPiece)) {
-			return true;
+			// Sound that started meanwhile is handed over from this step.
+			return qolm_sound_plays() != 0;
 		}
 	}
 }

@@ -14,16 +14,16 @@ namespace web {
 // keyboard, has the page show the latest picture and hands it the sound.
 //
 // Each wake of the browser's thread costs, so steps come only when needed:
-// at a new picture (at most one a display frame), at each piece of sound
-// while sound plays, and otherwise every IdlePeriod. A key or a change of
-// the page ends the wait at once. With no sound playing, nothing is lost by
-// then going on from that instant (no picture changed since the last step),
-// so the pace starts again there and the key takes effect without delay.
-// While sound plays the pace stays: the step comes early, and the next one
-// waits for its time, so the sound's queue only grows by a piece. While the
-// page is hidden the show waits; when the pacing clock changes, stood still
-// or fell far behind, the pace starts again from that instant instead of
-// racing to catch up.
+// at a new picture (at most one a display frame), while sound plays at
+// each piece of it and at least every KeyGap, and otherwise every
+// IdlePeriod. A key or a change of the page ends the wait at once. With no
+// sound playing, nothing is lost by then going on from that instant (no
+// picture changed since the last step), so the pace starts again there and
+// the key takes effect without delay. While sound plays its queue must stay
+// even, so a key waits for the step (at most KeyGap). While the page is
+// hidden the show waits; when the pacing clock changes, stood still or fell
+// far behind, the pace starts again from that instant instead of racing to
+// catch up.
 class PagePacer : public platform::TimedDevice {
 public:
 	// A picture is shown at most once a display frame: one formed sooner
@@ -36,6 +36,7 @@ public:
 	// Sound is handed over in pieces of this length: each piece costs the
 	// page a buffer and a source node.
 	static constexpr platform::EmuTime SoundPiece = 64 * platform::PicosPerMilli;
+	static constexpr platform::EmuTime KeyGap = 32 * platform::PicosPerMilli;
 
 	PagePacer(platform::Keyboard& keyboard, CanvasFrames& frames, PageAudio& audio)
 	    : keyboard_(keyboard), frames_(frames), audio_(audio)
@@ -58,6 +59,7 @@ private:
 	PageAudio& audio_;
 	// The next piece of sound or idle step.
 	platform::EmuTime next_ = 0;
+	platform::EmuTime last_step_ = 0;
 	platform::EmuTime last_picture_ = 0;
 	bool sound_played_ = false;
 	int epoch_ = 0;
