@@ -20,10 +20,6 @@ void Put32(char*& p, std::uint32_t v)
 }
 
 constexpr std::uint32_t HeaderBytes = 44;
-// The data goes to the file in pieces that end on a multiple of this: whole,
-// aligned pieces are far cheaper for the kernel to take in than the
-// resampler's blocks as they come.
-constexpr std::uint64_t WriteBytes = 1 << 20;
 // The RIFF sizes are 32-bit; beyond this the data is no longer counted.
 constexpr std::uint64_t MaxDataBytes = std::numeric_limits<std::uint32_t>::max() - HeaderBytes;
 
@@ -100,18 +96,16 @@ void WavWriter::PostInput()
 
 void WavWriter::Resample(const std::vector<std::int16_t>& block, double rate)
 {
+	resampled_.clear();
 	resampler_.Process(block.data(), block.size() / 2, rate, resampled_);
-	WriteResampled(false);
+	WriteResampled();
 }
 
 void WavWriter::EndResampling()
 {
-	// The flush cuts its own output to the input's length, so it gets an
-	// empty vector, not what is still unwritten.
-	std::vector<std::int16_t> tail;
-	resampler_.Flush(tail);
-	resampled_.insert(resampled_.end(), tail.begin(), tail.end());
-	WriteResampled(true);
+	resampled_.clear();
+	resampler_.Flush(resampled_);
+	WriteResampled();
 }
 
 void WavWriter::Finish()
@@ -134,31 +128,21 @@ void WavWriter::Finish()
 	file_.Commit();
 }
 
-void WavWriter::WriteResampled(bool all)
+void WavWriter::WriteResampled()
 {
-	// Up to the last multiple of WriteBytes in the file, or all at the end.
-	// The bytes a piece ends with are whole samples: the boundary is even,
-	// and so is the header.
-	const std::uint64_t end = HeaderBytes + data_bytes_ + resampled_.size() * 2;
-	const std::uint64_t upto = all ? end : end / WriteBytes * WriteBytes;
-	if (upto <= HeaderBytes + data_bytes_) {
-		return;
-	}
-	const auto samples = static_cast<std::size_t>((upto - HeaderBytes - data_bytes_) / 2);
-	const std::size_t bytes = samples * 2;
 	// Little-endian 16-bit samples: on such a host, as they are in memory.
+	const std::size_t bytes = resampled_.size() * 2;
 	if constexpr (std::endian::native == std::endian::little) {
 		file_.Write(resampled_.data(), bytes);
 	} else {
 		bytes_.resize(bytes);
 		char* p = bytes_.data();
-		for (std::size_t i = 0; i < samples; ++i) {
-			Put16(p, static_cast<std::uint16_t>(resampled_[i]));
+		for (const std::int16_t s : resampled_) {
+			Put16(p, static_cast<std::uint16_t>(s));
 		}
 		file_.Write(bytes_.data(), bytes);
 	}
 	data_bytes_ += bytes;
-	resampled_.erase(resampled_.begin(), resampled_.begin() + static_cast<std::ptrdiff_t>(samples));
 }
 
 } // namespace host

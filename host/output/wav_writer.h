@@ -47,16 +47,15 @@ private:
 	// On the worker, if there is one.
 	void Resample(const std::vector<std::int16_t>& block, double rate);
 	void EndResampling();
-	// Writes what is resampled in whole pieces (see WriteBytes), or all.
-	void WriteResampled(bool all);
+	void WriteResampled();
 
 	OutputFile file_;
 	StereoResampler resampler_;
 	std::vector<std::int16_t> input_;     // at the card's rate, not yet posted
-	std::vector<std::int16_t> resampled_; // the worker's, at the file's rate, not yet written
+	std::vector<std::int16_t> resampled_; // the worker's, at the file's rate
 	std::vector<char> bytes_;             // the worker's, as written
 	double input_rate_ = 0;
-	std::uint64_t data_bytes_ = 0; // written
+	std::uint64_t data_bytes_ = 0;
 	bool finished_ = false;
 	// Last: it ends while what its jobs use still exists. None with
 	// Work::OnCaller.
