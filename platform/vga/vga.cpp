@@ -14,7 +14,7 @@ std::uint8_t RotateRight(std::uint8_t value, int count)
 
 } // namespace
 
-Vga::Vga(Clock& clock) : clock_(clock), memory_{.planes = MakeZeroed<VgaPlanes>()} {}
+Vga::Vga(Clock& clock) : clock_(clock), memory_{.planes = MakeZeroed<VgaPlanes>(), .plan = {}} {}
 
 Vga::~Vga() = default;
 
