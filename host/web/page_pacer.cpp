@@ -47,7 +47,11 @@ void PagePacer::RunEvent(platform::EmuTime at)
 	// Steps for pictures and keys in between leave the sound gathering, but
 	// a piece due within a display frame goes with a picture, which saves
 	// a wake.
-	if (!sound_plays || !sound_played_ || at >= next_ || (picture && next_ - at <= PictureGap)) {
+	if (sound_plays && !sound_played_) {
+		// The first piece is a whole one: the queue it starts on the page
+		// must last until the next.
+		next_ = at + SoundPiece;
+	} else if (!sound_plays || at >= next_ || (picture && next_ - at <= PictureGap)) {
 		audio_.Flush();
 		next_ = at + (sound_plays ? SoundPiece : IdlePeriod);
 	}
