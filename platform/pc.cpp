@@ -20,11 +20,12 @@ Pc::Pc(PcConfig config)
       keyboard_bios_(*this, clock_, keyboard_), timer_bios_(*this, clock_), files_(config_.current_directory),
       memory_(FirstFreeSegment, config_.memory_top_segment), ram_(0xA0000)
 {
-	pic_.ClaimPorts(bus_);
-	pit_.ClaimPorts(bus_);
-	keyboard_.ClaimPorts(bus_);
-	vga_.ClaimPorts(bus_);
-	gf1_.ClaimPorts(bus_);
+	ports_.stop_on_unclaimed = config_.stop_on_unclaimed_port;
+	pic_.ClaimPorts(ports_.bus);
+	pit_.ClaimPorts(ports_.bus);
+	keyboard_.ClaimPorts(ports_.bus);
+	vga_.ClaimPorts(ports_.bus);
+	gf1_.ClaimPorts(ports_.bus);
 
 	// Ties at one instant run in this order: the timer first, then the
 	// keyboard, the display and the sound card.
@@ -46,19 +47,6 @@ Pc::Pc(PcConfig config)
 
 Pc::~Pc() = default;
 
-void Pc::CheckClaimed(std::uint16_t port, int width, PortOp op) const
-{
-	if (!config_.stop_on_unclaimed_port) {
-		return;
-	}
-	for (int i = 0; i < width / 8; ++i) {
-		const auto byte_port = static_cast<std::uint16_t>(port + i);
-		if (!bus_.Claimed(byte_port)) {
-			StopAtUnclaimedPort(byte_port, op);
-		}
-	}
-}
-
 void Pc::StopAtUnclaimedPort(std::uint16_t port, PortOp op)
 {
 	char message[96];
@@ -74,28 +62,30 @@ void Pc::ReportAccess(std::uint16_t port, std::uint8_t width, PortOp op, std::ui
 
 void Pc::Out8(std::uint16_t port, std::uint8_t value)
 {
-	CheckClaimed(port, 8, PortOp::Write);
-	if (port_observer_) {
+	const PortPath& ports = ports_;
+	ports.CheckClaimed(port, 8, PortOp::Write);
+	if (ports.observer) {
 		ReportAccess(port, 8, PortOp::Write, value);
 	}
-	bus_.Out8(port, value);
+	ports.bus.Out8(port, value);
 }
 
 void Pc::Out16(std::uint16_t port, std::uint16_t value)
 {
-	CheckClaimed(port, 16, PortOp::Write);
-	if (port_observer_) {
+	const PortPath& ports = ports_;
+	ports.CheckClaimed(port, 16, PortOp::Write);
+	if (ports.observer) {
 		ReportAccess(port, 16, PortOp::Write, value);
 	}
-	bus_.Out16(port, value);
+	ports.bus.Out16(port, value);
 }
 
 std::uint8_t Pc::In8(std::uint16_t port)
 {
-	CheckClaimed(port, 8, PortOp::Read);
+	ports_.CheckClaimed(port, 8, PortOp::Read);
 	clock_.AdvanceBy(BusCycle);
-	const std::uint8_t value = bus_.In8(port);
-	if (port_observer_) {
+	const std::uint8_t value = ports_.bus.In8(port);
+	if (ports_.observer) {
 		ReportAccess(port, 8, PortOp::Read, value);
 	}
 	return value;
@@ -103,10 +93,10 @@ std::uint8_t Pc::In8(std::uint16_t port)
 
 std::uint16_t Pc::In16(std::uint16_t port)
 {
-	CheckClaimed(port, 16, PortOp::Read);
+	ports_.CheckClaimed(port, 16, PortOp::Read);
 	clock_.AdvanceBy(BusCycle);
-	const std::uint16_t value = bus_.In16(port);
-	if (port_observer_) {
+	const std::uint16_t value = ports_.bus.In16(port);
+	if (ports_.observer) {
 		ReportAccess(port, 16, PortOp::Read, value);
 	}
 	return value;
@@ -114,19 +104,19 @@ std::uint16_t Pc::In16(std::uint16_t port)
 
 std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t expected)
 {
-	CheckClaimed(port, 8, PortOp::Read);
+	ports_.CheckClaimed(port, 8, PortOp::Read);
 	const bool retrace_bit_only =
 	    mask == vga::VerticalRetraceBit && (port == vga::InputStatus1Port || port == vga::MonoInputStatus1Port);
 	std::uint64_t reads = 0;
 	EmuTime first_read = 0;
 	for (;;) {
 		clock_.AdvanceBy(BusCycle);
-		const std::uint8_t value = bus_.In8(port);
+		const std::uint8_t value = ports_.bus.In8(port);
 		if (reads++ == 0) {
 			first_read = clock_.Now();
 		}
 		if ((value & mask) == expected) {
-			if (port_observer_) {
+			if (ports_.observer) {
 				Report(PortAccess{.time = clock_.Now(),
 				                  .port = port,
 				                  .width = 8,
@@ -139,7 +129,7 @@ std::uint8_t Pc::PollUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t e
 			}
 			return value;
 		}
-		if (!bus_.Claimed(port)) {
+		if (!ports_.bus.Claimed(port)) {
 			char message[112];
 			std::snprintf(message, sizeof message,
 			              "the program polls port %03Xh, which no device claims, for a value the floating bus "

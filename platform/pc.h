@@ -101,19 +101,39 @@ public:
 	void AdvanceBy(EmuTime duration) { clock_.AdvanceBy(duration); }
 	void SetObserver(MachineObserver* observer) { observer_ = observer; }
 	// Sees every port access from now on (none: nullptr).
-	void SetPortObserver(PortObserver* observer) { port_observer_ = observer; }
+	void SetPortObserver(PortObserver* observer) { ports_.observer = observer; }
 
 private:
 	void DosTerminating(std::uint8_t code) override;
 	void AfterEvent() override { DeliverInterrupts(); }
 	void DeliverInterrupts();
-	void CheckClaimed(std::uint16_t port, int width, PortOp op) const;
+	// What a port access needs, in a struct of no virtual functions: the
+	// undefined-behaviour sanitizer checks the Pc's dynamic type at each
+	// access to one of its members, which would cost more than the access.
+	struct PortPath {
+		PortBus bus;
+		bool stop_on_unclaimed = false;
+		PortObserver* observer = nullptr;
+
+		void CheckClaimed(std::uint16_t port, int width, PortOp op) const
+		{
+			if (!stop_on_unclaimed) {
+				return;
+			}
+			for (int i = 0; i < width / 8; ++i) {
+				const auto byte_port = static_cast<std::uint16_t>(port + i);
+				if (!bus.Claimed(byte_port)) {
+					StopAtUnclaimedPort(byte_port, op);
+				}
+			}
+		}
+	};
 	// Out of line, as ReportAccess is.
 	[[noreturn, gnu::noinline]] static void StopAtUnclaimedPort(std::uint16_t port, PortOp op);
 	void VideoStoreBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t count);
 	// `count` repeats of the little-endian `width`-byte `value` from `offset`.
 	void VideoFill(std::uint16_t offset, std::uint32_t value, int width, std::uint32_t count);
-	void Report(const PortAccess& access) const { port_observer_->OnPortAccess(access); }
+	void Report(const PortAccess& access) const { ports_.observer->OnPortAccess(access); }
 	// A byte or word access for the observer, built outside the port
 	// functions: their frames then hold no object, which the address
 	// sanitizer would guard at every access whether or not it is observed.
@@ -121,7 +141,7 @@ private:
 
 	PcConfig config_;
 	Clock clock_;
-	PortBus bus_;
+	PortPath ports_;
 	Pic pic_;
 	Pit pit_;
 	Keyboard keyboard_;
@@ -136,7 +156,6 @@ private:
 	bool interrupt_flag_ = true;
 	std::array<InterruptVector, 256> vectors_{};
 	MachineObserver* observer_ = nullptr;
-	PortObserver* port_observer_ = nullptr;
 };
 
 } // namespace platform

@@ -2,13 +2,19 @@
 
 #include "host/output/quiet_stderr.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 namespace host {
 
 namespace {
+
+constexpr const char* SdlLibrary = "libSDL2-2.0.so.0";
 
 bool Silent(const std::int16_t* stereo, std::size_t frames)
 {
@@ -17,18 +23,77 @@ bool Silent(const std::int16_t* stereo, std::size_t frames)
 
 } // namespace
 
+// SDL's calls that play audio, from the library loaded when the first device
+// opens: a program that only writes files never loads SDL, nor the dozens of
+// libraries SDL needs, which cost milliseconds at every start. In a program
+// linked with SDL the loaded library is that same one.
+struct SdlAudioOut::Calls {
+	decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
+	decltype(&SDL_WasInit) WasInit;
+	decltype(&SDL_InitSubSystem) InitSubSystem;
+	decltype(&SDL_GetError) GetError;
+	decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+	decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+	decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+	decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus;
+	decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize;
+	decltype(&SDL_QueueAudio) QueueAudio;
+};
+
+const SdlAudioOut::Calls* SdlAudioOut::LoadSdl(std::string& why)
+{
+	static std::string failure;
+	static const Calls* const calls = []() -> const Calls* {
+		void* library = ::dlopen(SdlLibrary, RTLD_NOW | RTLD_LOCAL);
+		if (!library) {
+			const char* error = ::dlerror();
+			failure = error ? error : std::string("cannot load ") + SdlLibrary;
+			return nullptr;
+		}
+		static Calls loaded{};
+		auto bind = [library](auto& call, const char* name) {
+			call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+			if (!call && failure.empty()) {
+				failure = std::string(SdlLibrary) + " has no " + name;
+			}
+		};
+		bind(loaded.LogSetOutputFunction, "SDL_LogSetOutputFunction");
+		bind(loaded.WasInit, "SDL_WasInit");
+		bind(loaded.InitSubSystem, "SDL_InitSubSystem");
+		bind(loaded.GetError, "SDL_GetError");
+		bind(loaded.OpenAudioDevice, "SDL_OpenAudioDevice");
+		bind(loaded.CloseAudioDevice, "SDL_CloseAudioDevice");
+		bind(loaded.PauseAudioDevice, "SDL_PauseAudioDevice");
+		bind(loaded.GetAudioDeviceStatus, "SDL_GetAudioDeviceStatus");
+		bind(loaded.GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+		bind(loaded.QueueAudio, "SDL_QueueAudio");
+		return failure.empty() ? &loaded : nullptr;
+	}();
+	if (!calls) {
+		why = failure;
+	}
+	return calls;
+}
+
 SdlAudioOut::SdlAudioOut(const char* program) : program_(program)
 {
+	std::string why;
+	sdl_ = LoadSdl(why);
+	if (!sdl_) {
+		std::fprintf(stderr, "%s: no audio (%s); running silent\n", program_, why.c_str());
+		return;
+	}
 	// The sound system's own messages stay off the terminal: the one
 	// warning below says what happened.
-	SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+	sdl_->LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
 	bool started = false;
 	{
 		QuietStderr quiet;
-		started = SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+		started = sdl_->WasInit(SDL_INIT_AUDIO) != 0 || sdl_->InitSubSystem(SDL_INIT_AUDIO) == 0;
 	}
 	if (!started) {
-		std::fprintf(stderr, "%s: no audio (%s); running silent\n", program_, SDL_GetError());
+		std::fprintf(stderr, "%s: no audio (%s); running silent\n", program_, sdl_->GetError());
+		sdl_ = nullptr;
 		return;
 	}
 	OpenDevice();
@@ -45,10 +110,10 @@ bool SdlAudioOut::OpenDevice()
 	SDL_AudioSpec have{};
 	{
 		QuietStderr quiet;
-		device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+		device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
 	}
 	if (device_ == 0) {
-		std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_, SDL_GetError());
+		std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_, sdl_->GetError());
 		return false;
 	}
 	if (!resampler_ || have.freq != device_rate_) {
@@ -62,7 +127,7 @@ bool SdlAudioOut::OpenDevice()
 void SdlAudioOut::SetPaused(bool paused)
 {
 	if (device_ != 0 && playing_) {
-		SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+		sdl_->PauseAudioDevice(device_, paused ? 1 : 0);
 	}
 }
 
@@ -71,13 +136,13 @@ double SdlAudioOut::SecondsLeftToPlay() const
 	if (device_ == 0 || !playing_ || silent_frames_ >= SettledFrames) {
 		return std::numeric_limits<double>::infinity();
 	}
-	return SDL_GetQueuedAudioSize(device_) / (device_rate_ * 4.0);
+	return sdl_->GetQueuedAudioSize(device_) / (device_rate_ * 4.0);
 }
 
 SdlAudioOut::~SdlAudioOut()
 {
 	if (device_ != 0) {
-		SDL_CloseAudioDevice(device_);
+		sdl_->CloseAudioDevice(device_);
 	}
 }
 
@@ -97,11 +162,11 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 	if (device_ == 0) {
 		return;
 	}
-	if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+	if (sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
 		// The device went away (unplugged, its server ended): the program
 		// goes on without sound.
 		std::fprintf(stderr, "%s: the audio device was lost; running silent\n", program_);
-		SDL_CloseAudioDevice(device_);
+		sdl_->CloseAudioDevice(device_);
 		device_ = 0;
 		return;
 	}
@@ -109,7 +174,7 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 	if (silent_frames_ >= SettledFrames && static_cast<double>(silent_frames_) >= IdleSeconds * rate_hz) {
 		// Long silent (all it has queued is silence): the device closes
 		// until sound comes, so that its thread stops waking.
-		SDL_CloseAudioDevice(device_);
+		sdl_->CloseAudioDevice(device_);
 		device_ = 0;
 		idle_ = true;
 		return;
@@ -118,14 +183,14 @@ void SdlAudioOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 		return;
 	}
 	const double bytes_per_second = device_rate_ * 4.0;
-	const Uint32 queued = SDL_GetQueuedAudioSize(device_);
+	const Uint32 queued = sdl_->GetQueuedAudioSize(device_);
 	const auto bytes = static_cast<Uint32>(converted_.size() * sizeof(std::int16_t));
 	if (queued + bytes > MaxQueueSeconds * bytes_per_second) {
 		return; // ahead of the device: drop rather than add latency
 	}
-	SDL_QueueAudio(device_, converted_.data(), bytes);
+	sdl_->QueueAudio(device_, converted_.data(), bytes);
 	if (!playing_ && queued + bytes >= StartQueueSeconds * bytes_per_second) {
-		SDL_PauseAudioDevice(device_, 0);
+		sdl_->PauseAudioDevice(device_, 0);
 		playing_ = true;
 	}
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -46,7 +47,13 @@ public:
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 
 private:
+	struct Calls;
+	// The library's calls, or null with the reason in `why`: loaded at the
+	// first call and kept.
+	static const Calls* LoadSdl(std::string& why);
+
 	const char* program_;
+	const Calls* sdl_ = nullptr; // none without the library or its audio
 	SDL_AudioDeviceID device_ = 0;
 	int device_rate_ = 0;
 	bool playing_ = false;

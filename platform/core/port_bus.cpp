@@ -27,20 +27,4 @@ std::uint16_t PortBus::In16(std::uint16_t port) const
 	return static_cast<std::uint16_t>(0xFF | high);
 }
 
-void PortBus::Out8(std::uint16_t port, std::uint8_t value) const
-{
-	if (IoDevice* device = handlers_[port]) {
-		device->Out8(port, value);
-	}
-}
-
-void PortBus::Out16(std::uint16_t port, std::uint16_t value) const
-{
-	if (IoDevice* device = handlers_[port]) {
-		device->Out16(port, value);
-		return;
-	}
-	Out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
-}
-
 } // namespace platform

@@ -17,8 +17,21 @@ public:
 
 	std::uint8_t In8(std::uint16_t port) const;
 	std::uint16_t In16(std::uint16_t port) const;
-	void Out8(std::uint16_t port, std::uint8_t value) const;
-	void Out16(std::uint16_t port, std::uint16_t value) const;
+	// Inline, as they run at every port write.
+	void Out8(std::uint16_t port, std::uint8_t value) const
+	{
+		if (IoDevice* device = handlers_[port]) {
+			device->Out8(port, value);
+		}
+	}
+	void Out16(std::uint16_t port, std::uint16_t value) const
+	{
+		if (IoDevice* device = handlers_[port]) {
+			device->Out16(port, value);
+			return;
+		}
+		Out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+	}
 
 private:
 	std::array<IoDevice*, 65536> handlers_{};

@@ -2,6 +2,10 @@
 
 #include "platform/gf1/mixer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 
 namespace platform {
@@ -21,6 +25,29 @@ std::uint16_t BothBytes(std::uint8_t value)
 std::int16_t Saturate(std::int32_t sum)
 {
 	return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+}
+
+// The two sides' sums plus the idle voices' constant, interleaved and
+// saturated to 16 bits.
+void Interleave(const std::int32_t* left, const std::int32_t* right, SideSample constant, std::size_t frames,
+                std::int16_t* out)
+{
+	std::size_t n = 0;
+#if defined(__SSE2__)
+	// Four frames at a time: the saturating pack is Saturate.
+	const __m128i add_left = _mm_set1_epi32(constant.left);
+	const __m128i add_right = _mm_set1_epi32(constant.right);
+	for (; n + 4 <= frames; n += 4) {
+		const __m128i l = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + n)), add_left);
+		const __m128i r = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + n)), add_right);
+		const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n), packed);
+	}
+#endif
+	for (; n < frames; ++n) {
+		out[2 * n] = Saturate(left[n] + constant.left);
+		out[2 * n + 1] = Saturate(right[n] + constant.right);
+	}
 }
 
 } // namespace
@@ -372,10 +399,7 @@ void Gf1::MixFrames(std::int64_t count)
 		const std::size_t at = pending_.size();
 		pending_.resize(at + frames * 2);
 		std::int16_t* out = pending_.data() + at;
-		for (std::size_t n = 0; n < frames; ++n) {
-			out[2 * n] = Saturate(left[n] + constant.left);
-			out[2 * n + 1] = Saturate(right[n] + constant.right);
-		}
+		Interleave(left.data(), right.data(), constant, frames, out);
 		if (tap_ == Tap::LineOutput) {
 			line_output_.Filter(out, frames);
 		}

@@ -1,5 +1,9 @@
 #include "platform/gf1/line_output.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -35,14 +39,23 @@ void LineOutput::Filter(std::int16_t* stereo, std::size_t frames)
 	};
 	Side left = sides_[0];
 	Side right = sides_[1];
-	std::int32_t rounded[2 * BlockFrames];
+	alignas(16) std::int32_t rounded[2 * BlockFrames];
 	while (frames > 0) {
 		const std::size_t block = std::min(frames, BlockFrames);
 		for (std::size_t n = 0; n < block; ++n) {
 			rounded[2 * n] = step(left, stereo[2 * n]);
 			rounded[2 * n + 1] = step(right, stereo[2 * n + 1]);
 		}
-		for (std::size_t i = 0; i < 2 * block; ++i) {
+		std::size_t i = 0;
+#if defined(__SSE2__)
+		// The saturating pack is the clamp below, eight values at a time.
+		for (; i + 8 <= 2 * block; i += 8) {
+			const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(rounded + i));
+			const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(rounded + i + 4));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(stereo + i), _mm_packs_epi32(low, high));
+		}
+#endif
+		for (; i < 2 * block; ++i) {
 			stereo[i] = static_cast<std::int16_t>(std::clamp(rounded[i], -32768, 32767));
 		}
 		stereo += 2 * block;

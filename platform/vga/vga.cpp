@@ -14,7 +14,7 @@ std::uint8_t RotateRight(std::uint8_t value, int count)
 
 } // namespace
 
-Vga::Vga(Clock& clock) : clock_(clock), planes_(MakeZeroed<VgaPlanes>()) {}
+Vga::Vga(Clock& clock) : clock_(clock), memory_{.planes = MakeZeroed<VgaPlanes>(), .plan = {}} {}
 
 Vga::~Vga() = default;
 
@@ -89,28 +89,14 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 		return;
 	case vga::MiscOutputPort:
 		regs_.misc = value;
-		plan_stale_ = true;
+		memory_.plan_stale = true;
 		Retime();
 		return;
 	case vga::SequencerIndexPort:
 		sr_index_ = value & 0x07;
 		return;
 	case vga::SequencerDataPort:
-		if (sr_index_ < vga::SequencerCount) {
-			regs_.sr[sr_index_] = value;
-			// Map Mask changes at nearly every store of a planar program:
-			// it alone is no reason to work the plan out again.
-			if (sr_index_ == vga::SequencerMapMask) {
-				plan_.map_mask = static_cast<std::uint8_t>(vga::SequencerPlanes.Get(value));
-			} else {
-				plan_stale_ = true;
-			}
-			// Of the sequencer, only Clocking Mode (dot clock and character
-			// width) moves the raster.
-			if (sr_index_ == vga::SequencerClockingMode) {
-				Retime();
-			}
-		}
+		WriteSequencer(sr_index_, value);
 		return;
 	case vga::DacMaskPort:
 		regs_.pel_mask = value;
@@ -132,10 +118,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 		gc_index_ = value & 0x0F;
 		return;
 	case vga::GraphicsDataPort:
-		if (gc_index_ < vga::GraphicsCount) {
-			regs_.gc[gc_index_] = value;
-			plan_stale_ = true;
-		}
+		WriteGraphics(gc_index_, value);
 		return;
 	default:
 		break;
@@ -151,8 +134,50 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value)
 
 void Vga::Out16(std::uint16_t port, std::uint16_t value)
 {
-	Vga::Out8(port, static_cast<std::uint8_t>(value));
-	Vga::Out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+	const auto low = static_cast<std::uint8_t>(value);
+	const auto high = static_cast<std::uint8_t>(value >> 8);
+	// An index and its data in one word, the way planar programs set the
+	// sequencer and graphics registers: straight to the register.
+	if (port == vga::SequencerIndexPort) {
+		sr_index_ = low & 0x07;
+		WriteSequencer(low & 0x07, high);
+		return;
+	}
+	if (port == vga::GraphicsIndexPort) {
+		gc_index_ = low & 0x0F;
+		WriteGraphics(low & 0x0F, high);
+		return;
+	}
+	Vga::Out8(port, low);
+	Vga::Out8(static_cast<std::uint16_t>(port + 1), high);
+}
+
+void Vga::WriteSequencer(int index, std::uint8_t value)
+{
+	// Map Mask changes at nearly every store of a planar program: it alone
+	// is no reason to work the plan out again.
+	if (index == vga::SequencerMapMask) {
+		regs_.sr[vga::SequencerMapMask] = value;
+		memory_.plan.map_mask = static_cast<std::uint8_t>(value & vga::SequencerPlanes.Mask());
+		return;
+	}
+	if (index < vga::SequencerCount) {
+		regs_.sr[static_cast<std::size_t>(index)] = value;
+		memory_.plan_stale = true;
+		// Of the sequencer, only Clocking Mode (dot clock and character
+		// width) moves the raster.
+		if (index == vga::SequencerClockingMode) {
+			Retime();
+		}
+	}
+}
+
+void Vga::WriteGraphics(int index, std::uint8_t value)
+{
+	if (index < vga::GraphicsCount) {
+		regs_.gc[static_cast<std::size_t>(index)] = value;
+		memory_.plan_stale = true;
+	}
 }
 
 void Vga::WriteCrtc(std::uint8_t index, std::uint8_t value)
@@ -208,53 +233,41 @@ std::uint8_t Vga::ReadDacData()
 	return value;
 }
 
-const Vga::AccessPlan& Vga::Plan()
+void Vga::WorkOutPlan()
 {
-	if (!plan_stale_) {
-		return plan_;
-	}
 	// The memory map of Graphics Miscellaneous chooses the processor window.
 	static constexpr std::uint32_t WindowBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
 	static constexpr std::uint32_t WindowSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
 	const int select = vga::GraphicsMemoryMap.Get(regs_.gc[vga::GraphicsMiscellaneous]);
 	const std::uint8_t rotate = regs_.gc[vga::GraphicsDataRotate];
-	plan_.window_base = WindowBase[select];
-	plan_.window_size = regs_.CpuAccessEnabled() ? WindowSize[select] : 0;
-	plan_.map_mask = static_cast<std::uint8_t>(vga::SequencerPlanes.Get(regs_.sr[vga::SequencerMapMask]));
-	plan_.chain4 = regs_.Chain4();
-	plan_.odd_even_writes = regs_.OddEvenWrites();
-	plan_.plain_modes = vga::GraphicsWriteMode.Get(regs_.gc[vga::GraphicsModeRegister]) == 0 &&
-	                    vga::GraphicsRotateCount.Get(rotate) == 0 && vga::GraphicsFunction.Get(rotate) == 0 &&
-	                    regs_.gc[vga::GraphicsBitMask] == 0xFF;
-	plan_.enable_set_reset = regs_.gc[vga::GraphicsEnableSetReset];
-	plan_stale_ = false;
-	return plan_;
-}
-
-std::int32_t Vga::WindowOffset(std::uint32_t address)
-{
-	const AccessPlan& plan = Plan();
-	// Unsigned: an address below the window is far beyond its size.
-	const std::uint32_t distance = address - plan.window_base;
-	return distance < plan.window_size ? static_cast<std::int32_t>(distance & 0xFFFF) : -1;
+	memory_.plan.window_base = WindowBase[select];
+	memory_.plan.window_size = regs_.CpuAccessEnabled() ? WindowSize[select] : 0;
+	memory_.plan.map_mask = static_cast<std::uint8_t>(vga::SequencerPlanes.Get(regs_.sr[vga::SequencerMapMask]));
+	memory_.plan.chain4 = regs_.Chain4();
+	memory_.plan.odd_even_writes = regs_.OddEvenWrites();
+	memory_.plan.plain_modes = vga::GraphicsWriteMode.Get(regs_.gc[vga::GraphicsModeRegister]) == 0 &&
+	                           vga::GraphicsRotateCount.Get(rotate) == 0 && vga::GraphicsFunction.Get(rotate) == 0 &&
+	                           regs_.gc[vga::GraphicsBitMask] == 0xFF;
+	memory_.plan.enable_set_reset = regs_.gc[vga::GraphicsEnableSetReset];
+	memory_.plan_stale = false;
 }
 
 void Vga::LoadLatches(std::uint16_t plane_offset)
 {
 	for (std::size_t p = 0; p < 4; ++p) {
-		latch_[p] = (*planes_)[p][plane_offset];
+		latch_[p] = (*memory_.planes)[p][plane_offset];
 	}
 }
 
-void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
+void Vga::WriteMemoryThroughPlan(std::uint32_t address, std::uint8_t value)
 {
 	const std::int32_t offset = WindowOffset(address);
 	if (offset < 0) {
 		return;
 	}
-	const AccessPlan& plan = plan_;
+	const AccessPlan& plan = memory_.plan;
 	std::uint8_t planes = plan.map_mask;
-	std::uint16_t plane_offset = static_cast<std::uint16_t>(offset);
+	auto plane_offset = static_cast<std::uint16_t>(offset);
 	if (plan.chain4) {
 		// Chain-4: the low two address bits pick the plane and are cleared
 		// in the plane address.
@@ -269,11 +282,7 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 		return;
 	}
 	if (plan.Plain()) {
-		for (int p = 0; p < 4; ++p) {
-			if (planes & (1 << p)) {
-				StorePlane(p, plane_offset, value);
-			}
-		}
+		memory_.StoreEach(planes, plane_offset, value);
 		return;
 	}
 
@@ -297,7 +306,7 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 			data = (enable_set_reset & (1 << p)) ? ((set_reset & (1 << p)) ? 0xFF : 0x00) : rotated;
 			break;
 		case 1: // the latches unchanged
-			StorePlane(p, plane_offset, latch);
+			memory_.Store(p, plane_offset, latch);
 			continue;
 		case 2:
 			data = (value & (1 << p)) ? 0xFF : 0x00;
@@ -319,20 +328,20 @@ void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
 		default:
 			break;
 		}
-		StorePlane(p, plane_offset, static_cast<std::uint8_t>((data & bit_mask) | (latch & ~bit_mask)));
+		memory_.Store(p, plane_offset, static_cast<std::uint8_t>((data & bit_mask) | (latch & ~bit_mask)));
 	}
 }
 
 bool Vga::PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_t count)
 {
 	const std::int32_t first = count == 0 ? -1 : WindowOffset(address);
-	if (first < 0 || !plan_.Plain() ||
+	if (first < 0 || !memory_.plan.Plain() ||
 	    WindowOffset(address + static_cast<std::uint32_t>(count - 1)) - first != static_cast<std::int64_t>(count - 1)) {
 		return false;
 	}
-	const AccessPlan& plan = plan_;
-	std::uint32_t low = changed_low_;
-	std::uint32_t high = changed_high_;
+	const AccessPlan& plan = memory_.plan;
+	std::uint32_t low = memory_.changed_low;
+	std::uint32_t high = memory_.changed_high;
 	bool changed = false;
 	for (int plane = 0; plane < 4; ++plane) {
 		if (plan.map_mask >> plane & 1) {
@@ -340,9 +349,9 @@ bool Vga::PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_
 		}
 	}
 	if (changed) {
-		planes_changed_ = true;
-		changed_low_ = static_cast<std::uint16_t>(low);
-		changed_high_ = static_cast<std::uint16_t>(high);
+		memory_.changed = true;
+		memory_.changed_low = static_cast<std::uint16_t>(low);
+		memory_.changed_high = static_cast<std::uint16_t>(high);
 	}
 	return true;
 }
@@ -350,11 +359,11 @@ bool Vga::PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_
 bool Vga::CopyToPlane(int plane, std::uint32_t offset, const std::uint8_t* values, std::size_t count,
                       std::uint32_t& low, std::uint32_t& high)
 {
-	std::uint8_t* cells = (*planes_)[static_cast<std::size_t>(plane)].data();
-	if (plan_.chain4 || plan_.odd_even_writes) {
+	std::uint8_t* cells = (*memory_.planes)[static_cast<std::size_t>(plane)].data();
+	if (memory_.plan.chain4 || memory_.plan.odd_even_writes) {
 		// Chain-4 puts every fourth byte in a plane, odd/even every second;
 		// the plane takes its bytes at their offset with the low bits cleared.
-		const std::uint32_t step = plan_.chain4 ? 4 : 2;
+		const std::uint32_t step = memory_.plan.chain4 ? 4 : 2;
 		const auto lane = static_cast<std::uint32_t>(plane) & (step - 1);
 		const std::uint32_t end = offset + static_cast<std::uint32_t>(count);
 		std::uint32_t at = offset + ((lane - offset) & (step - 1));
@@ -401,17 +410,6 @@ void Vga::StoreRun(std::uint32_t address, const std::uint8_t* values, std::size_
 	}
 	for (std::size_t i = 0; i < count; ++i) {
 		WriteMemory(address + static_cast<std::uint32_t>(i), values[i]);
-	}
-}
-
-void Vga::StorePlane(int plane, std::uint16_t offset, std::uint8_t value)
-{
-	std::uint8_t& cell = (*planes_)[static_cast<std::size_t>(plane)][offset];
-	if (cell != value) {
-		cell = value;
-		planes_changed_ = true;
-		changed_low_ = std::min(changed_low_, offset);
-		changed_high_ = std::max(changed_high_, offset);
 	}
 }
 
@@ -546,7 +544,7 @@ void Vga::RunEvent(EmuTime at)
 	// as the last one is that picture again.
 	if (forms_pictures_) {
 		const std::uint64_t phase = PictureFramePhase(regs_, frame_count_);
-		const bool same_source = last_frame_.picture != 0 && !planes_changed_ && regs_ == rendered_regs_ &&
+		const bool same_source = last_frame_.picture != 0 && !memory_.changed && regs_ == rendered_regs_ &&
 		                         latched_start_ == rendered_start_;
 		const auto same_phase = [&](std::uint64_t other) { return ((phase ^ other) & phase_mask_) == 0; };
 		if (same_source && !same_phase(rendered_phase_)) {
@@ -562,7 +560,8 @@ void Vga::RunEvent(EmuTime at)
 			std::swap(last_frame_, spare_frames_[slot]);
 			std::swap(rendered_phase_, spare_phases_[slot]);
 			if (!kept) {
-				phase_mask_ = RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+				phase_mask_ =
+				    RenderFrame(regs_, *memory_.planes, latched_start_, frame_count_, scan_lines_, last_frame_);
 				last_frame_.picture = ++picture_count_;
 				rendered_phase_ = phase;
 			}
@@ -571,19 +570,20 @@ void Vga::RunEvent(EmuTime at)
 			// that show it again.
 			const bool same_scan = last_frame_.picture != 0 && regs_ == rendered_regs_ &&
 			                       latched_start_ == rendered_start_ && same_phase(rendered_phase_);
-			if (same_scan &&
-			    RenderChangedRows(regs_, *planes_, scan_lines_, changed_low_, changed_high_, last_frame_)) {
+			if (same_scan && RenderChangedRows(regs_, *memory_.planes, scan_lines_, memory_.changed_low,
+			                                   memory_.changed_high, last_frame_)) {
 				phase_mask_ = 0;
 			} else {
-				phase_mask_ = RenderFrame(regs_, *planes_, latched_start_, frame_count_, scan_lines_, last_frame_);
+				phase_mask_ =
+				    RenderFrame(regs_, *memory_.planes, latched_start_, frame_count_, scan_lines_, last_frame_);
 			}
 			last_frame_.picture = ++picture_count_;
 			for (Frame& spare : spare_frames_) {
 				spare.picture = 0; // of what was shown before
 			}
-			planes_changed_ = false;
-			changed_low_ = 0xFFFF;
-			changed_high_ = 0;
+			memory_.changed = false;
+			memory_.changed_low = 0xFFFF;
+			memory_.changed_high = 0;
 			rendered_regs_ = regs_;
 			rendered_start_ = latched_start_;
 			rendered_phase_ = phase;
@@ -604,7 +604,7 @@ void Vga::RunEvent(EmuTime at)
 
 EmuTime Vga::NextPictureChange() const
 {
-	if (next_retrace_time_ == Never || last_frame_.picture == 0 || planes_changed_ || regs_ != rendered_regs_ ||
+	if (next_retrace_time_ == Never || last_frame_.picture == 0 || memory_.changed || regs_ != rendered_regs_ ||
 	    latched_start_ != rendered_start_ || regs_.StartAddress() != latched_start_) {
 		return next_retrace_time_;
 	}
@@ -689,7 +689,7 @@ const Frame& Vga::LastFrame() const
 
 std::uint8_t Vga::Plane(int plane, std::uint16_t offset) const
 {
-	return (*planes_)[static_cast<std::size_t>(plane & 3)][offset];
+	return (*memory_.planes)[static_cast<std::size_t>(plane & 3)][offset];
 }
 
 const std::uint8_t* Vga::DacEntry(int index) const

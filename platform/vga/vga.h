@@ -9,6 +9,7 @@
 #include "platform/vga/vga_render.h"
 #include "platform/vga/vga_timing.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,7 @@ public:
 
 	// A processor store or load at a physical address in A0000h-BFFFFh,
 	// mapped to the planes by the graphics controller and memory mode.
-	void WriteMemory(std::uint32_t address, std::uint8_t value);
+	inline void WriteMemory(std::uint32_t address, std::uint8_t value);
 	std::uint8_t ReadMemory(std::uint32_t address);
 	// A string store: `count` bytes from `values` at consecutive addresses
 	// from `address`, each exactly as WriteMemory would store it, in order.
@@ -79,6 +80,9 @@ private:
 		std::int64_t dot = 0; // within the line
 	};
 
+	// A write to the data port of register `index` (the index port's value).
+	void WriteSequencer(int index, std::uint8_t value);
+	void WriteGraphics(int index, std::uint8_t value);
 	void WriteCrtc(std::uint8_t index, std::uint8_t value);
 	void WriteAttribute(std::uint8_t value);
 	void WriteDacData(std::uint8_t value);
@@ -104,14 +108,76 @@ private:
 		// enabled plane.
 		bool Plain() const { return plain_modes && (enable_set_reset & map_mask) == 0; }
 	};
-	const AccessPlan& Plan();
+	// The planes and what a planar store needs, in a struct of no virtual
+	// functions: the undefined-behaviour sanitizer checks the dynamic type
+	// of a polymorphic object at each member call and access, which would
+	// cost more than the store itself.
+	struct PlaneMemory {
+		ZeroedPtr<VgaPlanes> planes;
+		AccessPlan plan;
+		bool plan_stale = true;
+		// Whether a store changed a byte since the last picture, and the
+		// plane offsets it changed.
+		bool changed = true;
+		std::uint16_t changed_low = 0xFFFF;
+		std::uint16_t changed_high = 0;
+
+		// A store into a plane, noting whether it changed the picture's memory.
+		void Store(int plane, std::uint16_t offset, std::uint8_t value)
+		{
+			std::uint8_t& cell = (*planes)[static_cast<std::size_t>(plane)][offset];
+			if (cell != value) {
+				cell = value;
+				changed = true;
+				changed_low = std::min(changed_low, offset);
+				changed_high = std::max(changed_high, offset);
+			}
+		}
+		// The same byte into each plane of `mask`.
+		void StoreEach(std::uint8_t mask, std::uint16_t offset, std::uint8_t value)
+		{
+			for (int p = 0; p < 4; ++p) {
+				if (mask >> p & 1) {
+					Store(p, offset, value);
+				}
+			}
+		}
+		// A planar program's store (current plan, unchained, plain modes):
+		// each enabled plane takes the byte as it is. False, storing
+		// nothing, under any other set-up.
+		bool StorePlanar(std::uint32_t address, std::uint8_t value)
+		{
+			if (plan_stale || plan.chain4 || plan.odd_even_writes || !plan.Plain()) {
+				return false;
+			}
+			// Unsigned: an address below the window is far beyond its size.
+			const std::uint32_t distance = address - plan.window_base;
+			if (distance < plan.window_size) {
+				StoreEach(plan.map_mask, static_cast<std::uint16_t>(distance), value);
+			}
+			return true;
+		}
+	};
+	const AccessPlan& Plan()
+	{
+		if (memory_.plan_stale) {
+			WorkOutPlan();
+		}
+		return memory_.plan;
+	}
+	void WorkOutPlan();
 
 	// The plane offset of a processor access at a physical address; -1
 	// outside the window.
-	std::int32_t WindowOffset(std::uint32_t address);
+	std::int32_t WindowOffset(std::uint32_t address)
+	{
+		const AccessPlan& plan = Plan();
+		const std::uint32_t distance = address - plan.window_base;
+		return distance < plan.window_size ? static_cast<std::int32_t>(distance & 0xFFFF) : -1;
+	}
+	// A store under any write set-up.
+	void WriteMemoryThroughPlan(std::uint32_t address, std::uint8_t value);
 	void LoadLatches(std::uint16_t plane_offset);
-	// A store into a plane, noting whether it changed the picture's memory.
-	void StorePlane(int plane, std::uint16_t offset, std::uint8_t value);
 	// A run through the plain-store path when it applies to the whole of it
 	// (inside the window, no wrap of the plane offset); false otherwise.
 	bool PlainRun(std::uint32_t address, const std::uint8_t* values, std::size_t count);
@@ -131,10 +197,8 @@ private:
 
 	Clock& clock_;
 	VgaRegisters regs_;
-	ZeroedPtr<VgaPlanes> planes_;
+	PlaneMemory memory_;
 	std::array<std::uint8_t, 4> latch_{};
-	AccessPlan plan_;
-	bool plan_stale_ = true;
 
 	std::uint8_t sr_index_ = 0;
 	std::uint8_t gc_index_ = 0;
@@ -184,12 +248,8 @@ private:
 	std::uint64_t frame_count_ = 0;
 	Frame last_frame_;
 	// What the last picture was formed from, so that a frame with nothing
-	// changed keeps it: a plane store that changed a byte since, the
-	// registers, the start address and the blink phase.
-	bool planes_changed_ = true;
-	// The plane offsets written with a new value since the last picture.
-	std::uint16_t changed_low_ = 0xFFFF;
-	std::uint16_t changed_high_ = 0;
+	// changed keeps it: the planes' changes (memory_), the registers, the
+	// start address and the blink phase.
 	VgaRegisters rendered_regs_;
 	std::uint16_t rendered_start_ = 0;
 	std::uint64_t rendered_phase_ = 0;
@@ -204,5 +264,12 @@ private:
 	FrameSink* sink_ = nullptr;
 	bool forms_pictures_ = true;
 };
+
+inline void Vga::WriteMemory(std::uint32_t address, std::uint8_t value)
+{
+	if (!memory_.StorePlanar(address, value)) {
+		WriteMemoryThroughPlan(address, value);
+	}
+}
 
 } // namespace platform

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 namespace platform {
 namespace {
 
@@ -129,6 +133,46 @@ TEST_F(VgaDeviceTest, WriteModesAndColourCompare)
 }
 
 // The processor window follows GC06 bits 3-2, and Misc bit 1 gates it.
+// A word written to the sequencer's or graphics controller's index port is
+// its low byte there and its high byte at the data port: registers, the
+// index left behind and the stores that follow are those of two byte writes,
+// out-of-range indices included.
+TEST(VgaWordWrites, EqualTwoByteWrites)
+{
+	struct Write {
+		std::uint16_t port;
+		std::uint8_t index;
+		std::uint8_t value;
+	};
+	const Write Writes[] = {
+	    {vga::SequencerIndexPort, 0x04, 0x06}, {vga::SequencerIndexPort, 0x02, 0x05},
+	    {vga::GraphicsIndexPort, 0x05, 0x40},  {vga::SequencerIndexPort, 0x0A, 0x03},
+	    {vga::GraphicsIndexPort, 0x00, 0x0C},  {vga::GraphicsIndexPort, 0x01, 0x04},
+	    {vga::SequencerIndexPort, 0x02, 0x0F}, {vga::GraphicsIndexPort, 0x18, 0x00},
+	    {vga::GraphicsIndexPort, 0x08, 0x3C},  {vga::SequencerIndexPort, 0x02, 0xF6},
+	    {vga::GraphicsIndexPort, 0x06, 0x05},  {vga::SequencerIndexPort, 0x01, 0x09},
+	};
+	Pc words(test_support::TestPcConfig());
+	Pc bytes(test_support::TestPcConfig());
+	words.BiosSetMode(0x13);
+	bytes.BiosSetMode(0x13);
+	for (std::size_t i = 0; i < std::size(Writes); ++i) {
+		const Write& write = Writes[i];
+		words.Out16(write.port, static_cast<std::uint16_t>(write.value << 8 | write.index));
+		bytes.Out8(write.port, write.index);
+		bytes.Out8(static_cast<std::uint16_t>(write.port + 1), write.value);
+		const auto offset = static_cast<std::uint16_t>(0x100 * i + 3);
+		words.VideoStore8(offset, static_cast<std::uint8_t>(0x91 + i));
+		bytes.VideoStore8(offset, static_cast<std::uint8_t>(0x91 + i));
+		EXPECT_TRUE(words.vga().registers() == bytes.vga().registers()) << "write " << i;
+		EXPECT_EQ(words.In8(write.port), bytes.In8(write.port)) << "write " << i;
+		for (int plane = 0; plane < 4; ++plane) {
+			EXPECT_EQ(words.vga().Plane(plane, offset), bytes.vga().Plane(plane, offset))
+			    << "write " << i << " plane " << plane;
+		}
+	}
+}
+
 TEST_F(VgaDeviceTest, MemoryWindowSelection)
 {
 	struct Case {
