@@ -138,6 +138,7 @@ int Play()
 		// What the program left on the screen stays on the page, and the
 		// machine stops: nothing runs until the viewer plays again.
 		pc.AdvanceBy(GoodbyeShown);
+		frames.Show();
 		audio.Flush();
 		qolm_show_ended();
 	}

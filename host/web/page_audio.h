@@ -15,8 +15,6 @@ public:
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
 	// Hands over what was gathered.
 	void Flush();
-	// Seconds of sound gathered and not yet handed over.
-	double GatheredSeconds() const { return rate_ > 0 ? static_cast<double>(gathered_.size() / 2) / rate_ : 0; }
 
 private:
 	std::vector<std::int16_t> gathered_;

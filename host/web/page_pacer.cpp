@@ -15,30 +15,46 @@ constexpr int KeyPress = 1;
 constexpr int HiddenWaitMs = 1000;
 } // namespace
 
+platform::EmuTime PagePacer::PictureDue() const
+{
+	const platform::EmuTime latest = frames_.LatestUnshown();
+	if (latest == Never) {
+		return Never;
+	}
+	const platform::EmuTime gap_ends = last_picture_ + PictureGap;
+	return latest >= gap_ends ? latest : gap_ends + PictureWait;
+}
+
 platform::EmuTime PagePacer::NextEventTime() const
 {
-	const platform::EmuTime picture = frames_.UnshownSince();
-	if (picture == Never) {
-		return next_;
-	}
-	return std::min(next_, std::max(picture, last_step_ + PictureGap));
+	const platform::EmuTime step = sound_played_ ? std::min(next_, last_step_ + KeyGap) : next_;
+	return std::min(step, PictureDue());
 }
 
 void PagePacer::RunEvent(platform::EmuTime at)
 {
-	const bool sound_plays = qolm_sound_plays() != 0;
-	WaitUntilDue(at, sound_plays);
+	const bool sound_plays = WaitUntilDue(at);
 	last_step_ = at;
-	next_ = at + (sound_plays ? Period : IdlePeriod);
 	TakeKeys();
-	frames_.Shown();
-	qolm_show_time(platform::ToSeconds(at));
-	if (!sound_plays || audio_.GatheredSeconds() >= SoundPieceSeconds) {
-		audio_.Flush();
+	// Steps for sound and keys show no picture before its time: each costs
+	// the page a frame.
+	const bool picture = at >= PictureDue();
+	if (picture) {
+		frames_.Show();
+		last_picture_ = at;
 	}
+	qolm_show_time(platform::ToSeconds(at));
+	// Steps for pictures and keys in between leave the sound gathering, but
+	// a piece due within a display frame goes with a picture, which saves
+	// a wake.
+	if (!sound_plays || !sound_played_ || at >= next_ || (picture && next_ - at <= PictureGap)) {
+		audio_.Flush();
+		next_ = at + (sound_plays ? SoundPiece : IdlePeriod);
+	}
+	sound_played_ = sound_plays;
 }
 
-void PagePacer::WaitUntilDue(platform::EmuTime at, bool sound_plays)
+bool PagePacer::WaitUntilDue(platform::EmuTime at)
 {
 	for (;;) {
 		while (qolm_page_hidden()) {
@@ -49,15 +65,17 @@ void PagePacer::WaitUntilDue(platform::EmuTime at, bool sound_plays)
 			epoch_ = epoch;
 			pace_.Restart();
 		}
+		const bool sound_plays = qolm_sound_plays() != 0;
 		const double wait = pace_.SecondsUntilDue(at, qolm_host_seconds());
 		const long ms = std::lround(wait * 1000.0);
 		if (ms <= 0 || !qolm_wait(static_cast<int>(ms))) {
-			return;
+			return sound_plays;
 		}
 		if (!sound_plays && !qolm_page_hidden()) {
 			pace_.Restart();
 			pace_.SecondsUntilDue(at, qolm_host_seconds());
-			return;
+			// Sound that started meanwhile is handed over from this step.
+			return qolm_sound_plays() != 0;
 		}
 	}
 }

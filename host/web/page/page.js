@@ -542,6 +542,7 @@ const qolmPage = (() => {
 
   // The show's end: its last screen stays, the machine has stopped.
   function showEnded() {
+    showPicture();
     releaseHeldEscape();
     stopSound();
     $('leaflet-keys').hidden = true;
