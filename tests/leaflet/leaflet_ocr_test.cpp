@@ -27,9 +27,10 @@ constexpr const char* NeverWritten = "_;abcdefghijklmnopqrstuvwxyz|{}~<>=#$%*?\"
                                      "\u20AC\u00A5\u00A7\u00A9\u00AE\u2122\u00BB\u00AB\u00B0\u00A2\u00A3";
 constexpr std::size_t LineBytes = 41;
 // What tesseract reads must give back this share of every page's characters
-// (98% or more on all pages but the contacts page, 97.2%: tesseract takes a
-// 0 that starts a telephone number after words for an O, whatever the 0's
-// shape), and no word of a page may come back as another word of the text.
+// (98% or more on all pages but the contacts page, 97.5%: tesseract takes a
+// 0 that starts a telephone number after words for an O, and a 0 short
+// enough to be read as 0 there is misread after other digits), and no word
+// of a page may come back as another word of the text.
 constexpr double MinimumCharacterShare = 0.97;
 constexpr int MostWordsReadAsOthers = 0;
 
