@@ -1,6 +1,7 @@
 // The pacer on a real PC's clock: when its next step comes, how long it
 // waits on the host, and input ending a wait early.
 
+#include "host/kit/pace_keeper.h"
 #include "host/kit/real_time_pacer.h"
 #include "tests/support/test_pc.h"
 
@@ -72,6 +73,20 @@ TEST(RealTimePacer, InputEndsTheWait)
 	// The input came at once on the host: far sooner than the plan.
 	EXPECT_LT(steps.at[1] - steps.at[0], Plan / 2);
 	EXPECT_EQ(steps.at[2] - steps.at[1], Plan);
+}
+
+// The host clock counts seconds from its boot: after hours of uptime a
+// double's step there is longer than the shortest waits, which must not be
+// lost, nor a lag be seen where there is none.
+TEST(PaceKeeper, ShortWaitsHoldAfterALongUptime)
+{
+	for (const double boot_seconds : {0.5, 16'384.0, 8'640'000.0}) {
+		PaceKeeper pace;
+		EXPECT_EQ(pace.SecondsUntilDue(0, boot_seconds), 0) << boot_seconds;
+		EXPECT_DOUBLE_EQ(pace.SecondsUntilDue(1, boot_seconds), 1e-12) << boot_seconds;
+		EXPECT_NEAR(pace.SecondsUntilDue(14 * PicosPerMilli, boot_seconds + 0.004), 0.010, 1e-8) << boot_seconds;
+		EXPECT_EQ(pace.SecondsUntilDue(14 * PicosPerMilli, boot_seconds + 0.05), 0) << boot_seconds;
+	}
 }
 
 } // namespace
