@@ -2,6 +2,8 @@
 
 #include "host/kit/output_file.h"
 
+#include <algorithm>
+
 namespace frontends {
 
 void AddOutputOptions(CommandLine& line, OutputFiles& files)
@@ -28,6 +30,11 @@ void AudioFanOut::OnAudio(const std::int16_t* stereo, std::size_t frames, double
 	for (platform::AudioSink* sink : sinks_) {
 		sink->OnAudio(stereo, frames, rate_hz);
 	}
+}
+
+bool AudioFanOut::Live() const
+{
+	return std::any_of(sinks_.begin(), sinks_.end(), [](const platform::AudioSink* sink) { return sink->Live(); });
 }
 
 RunOutputs::RunOutputs(const OutputFiles& files)

@@ -43,6 +43,8 @@ public:
 	void Add(platform::AudioSink* sink) { sinks_.push_back(sink); }
 	bool empty() const { return sinks_.empty(); }
 	void OnAudio(const std::int16_t* stereo, std::size_t frames, double rate_hz) override;
+	// Live while any of its sinks is: files alone take long blocks.
+	bool Live() const override;
 
 private:
 	std::vector<platform::AudioSink*> sinks_;
