@@ -147,4 +147,13 @@ std::vector<ScriptedKey> ParseKeyList(std::string_view text)
 	return keys;
 }
 
+std::vector<ScriptedKey> ParseKeyList(std::string_view text, std::string_view what)
+{
+	try {
+		return ParseKeyList(text);
+	} catch (const std::invalid_argument& error) {
+		throw std::invalid_argument(std::string(what) + ": " + error.what());
+	}
+}
+
 } // namespace frontends

@@ -32,6 +32,8 @@ std::optional<platform::KeyStroke> KeyStrokeForName(std::string_view name);
 // KeyNames, and the times are non-negative decimal seconds. An empty list has
 // no keys. Throws std::invalid_argument saying what is wrong and where.
 std::vector<ScriptedKey> ParseKeyList(std::string_view text);
+// The same for a setting: the message starts with `what` (as "--keys: ").
+std::vector<ScriptedKey> ParseKeyList(std::string_view text, std::string_view what);
 
 // Parses non-negative decimal seconds (as in "2.5"); throws
 // std::invalid_argument naming `what` when the text is not one.

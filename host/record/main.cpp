@@ -77,7 +77,7 @@ void ParseSize(const std::string& text, host::VideoSettings& settings)
 // The options, or the exit code of --help and --version.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
-	std::string keys = "y@0";
+	options.keys = frontends::ParseKeyList("y@0");
 	bool have_data = false;
 	bool have_video_setting = false;
 	frontends::CommandLine line(Program, "[options]",
@@ -94,7 +94,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 	           std::string("keys as KEY@SECONDS or KEY@SECONDS/HOLD, comma-separated; KEY is one printable "
 	                       "character or ") +
 	               frontends::KeyNames + "; released after 0.1 s or HOLD seconds (default: y@0)",
-	           [&](const std::string& value) { keys = value; });
+	           [&](const std::string& value) { options.keys = frontends::ParseKeyList(value, "--keys"); });
 	line.Value("--until", "SECONDS", "stop at this emulated time",
 	           [&](const std::string& value) { options.until = frontends::ParseSeconds(value, "--until"); });
 	frontends::AddOutputOptions(line, options.files);
@@ -123,11 +123,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 	frontends::DescribeInterruptExits(line);
 	if (const std::optional<int> done = line.Parse(argc, argv)) {
 		return done;
-	}
-	try {
-		options.keys = frontends::ParseKeyList(keys);
-	} catch (const std::invalid_argument& error) {
-		throw frontends::UsageError(std::string("--keys: ") + error.what());
 	}
 	if (options.png_dir.empty() != options.png_at.empty()) {
 		throw frontends::UsageError("--png DIR and --png-at T1,T2,... go together");

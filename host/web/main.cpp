@@ -41,7 +41,7 @@ struct Options {
 // --version when given.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
-	std::string keys = "y@0";
+	options.keys = frontends::ParseKeyList("y@0");
 	frontends::CommandLine line(Program, "[options]",
 	                            "Plays the show on the page in real time, or records it in emulated time.");
 	line.Flag("--record",
@@ -49,17 +49,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 	          "into the page",
 	          [&] { options.record = true; });
 	line.Value("--keys", "LIST", "with --record, the keys pressed, as qolm-record takes them (default: y@0)",
-	           [&](const std::string& value) { keys = value; });
+	           [&](const std::string& value) { options.keys = frontends::ParseKeyList(value, "--keys"); });
 	line.Value("--until", "SECONDS", "with --record, stop at this emulated time", [&](const std::string& value) {
 		options.until = platform::FromSeconds(frontends::ParseSeconds(value, "--until"));
 	});
 	if (const std::optional<int> done = line.Parse(argc, argv)) {
 		return done;
-	}
-	try {
-		options.keys = frontends::ParseKeyList(keys);
-	} catch (const std::invalid_argument& error) {
-		throw frontends::UsageError(std::string("--keys: ") + error.what());
 	}
 	return std::nullopt;
 }
