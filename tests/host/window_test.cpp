@@ -140,11 +140,13 @@ public:
 	{
 		fs::create_directories(folder_);
 		// A display number of our own: Xvfb holds it once its lock file
-		// names its process.
+		// names its process. It does not reset when its last client leaves,
+		// so the checks below cannot catch it in the middle of a reset.
 		for (int number = 100 + getpid() % 400; display_.empty(); ++number) {
 			const std::string name = ":" + std::to_string(number);
-			xvfb_.emplace(std::vector<std::string>{"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-			              folder_, folder_ / "xvfb.log");
+			xvfb_.emplace(
+			    std::vector<std::string>{"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+			    folder_, folder_ / "xvfb.log");
 			const fs::path lock = "/tmp/.X" + std::to_string(number) + "-lock";
 			WaitFor(
 			    [&] {
@@ -160,6 +162,9 @@ public:
 			    },
 			    10s);
 		}
+		// The socket may come before the server serves it: wait until a client
+		// gets an answer (without a reset when that client leaves).
+		WaitFor([&] { return !Xdotool("getdisplaygeometry").empty() || !xvfb_->Running(); }, 10s);
 		setenv("DISPLAY", display_.c_str(), 1);
 		// The window manager must be running before the window opens: qolm
 		// asks once, at its start, whether one runs.
