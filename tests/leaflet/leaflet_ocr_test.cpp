@@ -120,19 +120,7 @@ double Unlikeness(const std::string& a, const std::string& b)
 std::vector<std::pair<std::string, std::string>> Substitutions(const std::vector<std::string>& written,
                                                                const std::vector<std::string>& read)
 {
-	std::vector<std::vector<double>> d(written.size() + 1, std::vector<double>(read.size() + 1));
-	for (std::size_t i = 0; i <= written.size(); ++i) {
-		d[i][0] = static_cast<double>(i);
-	}
-	for (std::size_t j = 0; j <= read.size(); ++j) {
-		d[0][j] = static_cast<double>(j);
-	}
-	for (std::size_t i = 1; i <= written.size(); ++i) {
-		for (std::size_t j = 1; j <= read.size(); ++j) {
-			d[i][j] = std::min(
-			    {d[i - 1][j] + 1.0, d[i][j - 1] + 1.0, d[i - 1][j - 1] + Unlikeness(written[i - 1], read[j - 1])});
-		}
-	}
+	const std::vector<std::vector<double>> d = test_support::EditTable(written, read, Unlikeness);
 	std::vector<std::pair<std::string, std::string>> pairs;
 	std::size_t i = written.size();
 	std::size_t j = read.size();

@@ -157,23 +157,30 @@ inline std::string ReadBack(const InkPicture& picture, std::string_view name, co
 }
 
 // The table of edit distances between the prefixes of two sequences:
-// entry [i][j] is the fewest insertions, deletions and substitutions that
-// turn a's first i elements into b's first j.
-template <typename Sequence> std::vector<std::vector<int>> EditTable(const Sequence& a, const Sequence& b)
+// entry [i][j] is the cheapest way to turn a's first i elements into b's
+// first j, where an insertion or deletion costs 1 and a substitution what
+// `substitution` says (by default 1 for unequal elements, 0 for equal).
+template <typename Sequence, typename Cost> auto EditTable(const Sequence& a, const Sequence& b, Cost substitution)
 {
-	std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+	using Distance = decltype(substitution(a[0], b[0]));
+	std::vector<std::vector<Distance>> d(a.size() + 1, std::vector<Distance>(b.size() + 1));
 	for (std::size_t i = 0; i <= a.size(); ++i) {
-		d[i][0] = static_cast<int>(i);
+		d[i][0] = static_cast<Distance>(i);
 	}
 	for (std::size_t j = 0; j <= b.size(); ++j) {
-		d[0][j] = static_cast<int>(j);
+		d[0][j] = static_cast<Distance>(j);
 	}
 	for (std::size_t i = 1; i <= a.size(); ++i) {
 		for (std::size_t j = 1; j <= b.size(); ++j) {
-			d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+			d[i][j] = std::min({d[i - 1][j] + Distance{1}, d[i][j - 1] + Distance{1},
+			                    d[i - 1][j - 1] + substitution(a[i - 1], b[j - 1])});
 		}
 	}
 	return d;
+}
+template <typename Sequence> std::vector<std::vector<int>> EditTable(const Sequence& a, const Sequence& b)
+{
+	return EditTable(a, b, [](const auto& x, const auto& y) { return x == y ? 0 : 1; });
 }
 
 } // namespace test_support
