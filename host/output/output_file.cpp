@@ -1,5 +1,7 @@
 #include "host/output/output_file.h"
 
+#include "host/output/direct_writer.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,7 +164,7 @@ private:
 	std::array<char, 64 * 1024> bytes_;
 };
 
-OutputFile::OutputFile(fs::path target, Streams streams) : target_(std::move(target))
+OutputFile::OutputFile(fs::path target, Streams streams, Caching caching) : target_(std::move(target))
 {
 	if (target_.empty() || !target_.has_filename()) {
 		Throw("not a file name");
@@ -224,6 +226,9 @@ OutputFile::OutputFile(fs::path target, Streams streams) : target_(std::move(tar
 		// A file replaced keeps its permissions; a new one gets what the
 		// umask allows, as any created file does.
 		::fchmod(fd_, identity ? (status.st_mode & 07777) : NewFileMode());
+		if (caching == Caching::Direct) {
+			direct_ = DirectWriter::Open(fd_);
+		}
 	}
 	std::lock_guard lock(g_files_mutex);
 	g_outputs.push_back(OpenOutput{this, target_.string(), replaced_.native(), identity});
@@ -238,6 +243,13 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const void* data, std::size_t bytes)
 {
+	if (direct_) {
+		if (error_ == 0) {
+			direct_->Append(data, bytes);
+			written_bytes_ += bytes;
+		}
+		return;
+	}
 	const auto* p = static_cast<const char*>(data);
 	while (bytes > 0 && error_ == 0 && fd_ >= 0) {
 		const ssize_t done = ::write(fd_, p, bytes);
@@ -262,6 +274,7 @@ void OutputFile::Write(const void* data, std::size_t bytes)
 
 void OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t bytes)
 {
+	EndDirect();
 	const auto* p = static_cast<const char*>(data);
 	while (bytes > 0 && error_ == 0 && fd_ >= 0) {
 		const ssize_t done = ::pwrite(fd_, p, bytes, static_cast<off_t>(offset));
@@ -294,6 +307,7 @@ void OutputFile::Commit()
 	if (stream_) {
 		stream_->flush();
 	}
+	EndDirect();
 	if (error_ != 0) {
 		Throw(Reason(error_));
 	}
@@ -327,8 +341,29 @@ void OutputFile::Abandon()
 	Close();
 }
 
+// The bytes written past the cache all out; the file takes ordinary writes
+// from here on.
+void OutputFile::EndDirect()
+{
+	if (direct_) {
+		const int error = direct_->Finish();
+		direct_.reset();
+		if (error_ == 0) {
+			error_ = error;
+		}
+		// The writes past the cache went to their offsets; appends go on
+		// after them.
+		if (::lseek(fd_, static_cast<off_t>(written_bytes_), SEEK_SET) < 0 && error_ == 0) {
+			error_ = errno;
+		}
+		flushing_from_ = written_bytes_;
+	}
+}
+
 void OutputFile::Close()
 {
+	// The writer's thread stops before its file closes.
+	direct_.reset();
 	if (fd_ >= 0) {
 		::close(fd_);
 		fd_ = -1;

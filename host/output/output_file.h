@@ -11,10 +11,17 @@
 
 namespace host {
 
+class DirectWriter;
+
 // Whether a format can be written front to back without going back (a WAV
 // with open-ended sizes, a log, a PNG), and so straight into a FIFO or a
 // character device such as /dev/null; an MP4 cannot.
 enum class Streams { Yes, No };
+
+// How a regular file's bytes reach the disk: through the page cache, or past
+// it from a thread of its own, for a long stream written once that nobody
+// reads back at once (a WAV), where the file system allows.
+enum class Caching { Cached, Direct };
 
 // One output file of a run, written so that nothing is lost:
 // - a regular file (or none yet) is written under a temporary name of its
@@ -32,7 +39,7 @@ class OutputFile {
 public:
 	// Throws std::runtime_error, "cannot write NAME: why", when the target
 	// cannot take the output.
-	OutputFile(std::filesystem::path target, Streams streams);
+	OutputFile(std::filesystem::path target, Streams streams, Caching caching = Caching::Cached);
 	~OutputFile();
 	OutputFile(const OutputFile&) = delete;
 	OutputFile& operator=(const OutputFile&) = delete;
@@ -47,7 +54,8 @@ public:
 	// Writes all the bytes at the end. A failure is kept, later writes are
 	// dropped, and Commit() reports it. One thread at a time.
 	void Write(const void* data, std::size_t bytes);
-	// Writes at a byte offset; only when not in place.
+	// Writes at a byte offset; only when not in place. A direct file goes
+	// through the cache from here on.
 	void WriteAt(std::uint64_t offset, const void* data, std::size_t bytes);
 	// A buffered text stream over Write, for the logs: its text goes out at a
 	// flush and at Commit().
@@ -64,6 +72,7 @@ public:
 private:
 	class Buffer;
 
+	void EndDirect();
 	void Close();
 	[[noreturn]] void Throw(const std::string& why);
 
@@ -79,6 +88,7 @@ private:
 	std::uint64_t flushing_from_ = 0; // where the disk writes not yet started begin
 	dev_t device_ = 0;                // of replaced_, or of the FIFO or device
 	ino_t inode_ = 0;
+	std::unique_ptr<DirectWriter> direct_; // while the file is written past the cache
 	std::unique_ptr<Buffer> buffer_;
 	std::unique_ptr<std::ostream> stream_;
 };

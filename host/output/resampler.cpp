@@ -14,7 +14,10 @@
 namespace host {
 namespace {
 
-constexpr std::size_t OutChunkFrames = 4096;
+// Output taken a piece at a time: with pieces past about 2048 frames libsoxr
+// moves three times as much within its buffers (at 4096, the whole render
+// costs 2.7% more instructions).
+constexpr std::size_t OutChunkFrames = 2048;
 
 // libsoxr filters in single-precision floats, one channel at a time: fed
 // that, it skips its own conversions and its pass that splits the channels.

@@ -55,7 +55,7 @@ std::array<char, HeaderBytes> Header(std::uint32_t data_bytes)
 } // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path, Work work)
-    : file_(path, Streams::Yes), resampler_(Rate, StereoResampler::Quality::Good),
+    : file_(path, Streams::Yes, Caching::Direct), resampler_(Rate, StereoResampler::Quality::Good),
       worker_(work == Work::OnWorker ? std::make_unique<SerialWorker>(WaitingBlocks) : nullptr)
 {
 	const auto header = Header(file_.in_place() ? static_cast<std::uint32_t>(MaxDataBytes) : 0);

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace host {
 namespace {
@@ -294,6 +299,78 @@ TEST(OutputFile, ASignalHandlerRemovesWhatIsUnfinished)
 	ASSERT_EQ(Listing(folder).size(), 2u);
 	RemoveUnfinishedOutputs();
 	EXPECT_EQ(Listing(folder), std::set<std::string>{"done"});
+}
+
+// A long stream written past the page cache: whole blocks, a part block at the
+// end, writes at offsets into blocks already on disk and into the part block,
+// and appends after them. Where the file system cannot (tmpfs), the same
+// bytes go through the cache.
+TEST(OutputFile, ADirectFileHoldsEveryByteInPlace)
+{
+	std::vector<fs::path> folders = {test_support::TempPath("direct")};
+	if (std::string memory = "/dev/shm/qolm-direct-XXXXXX"; fs::is_directory("/dev/shm") && ::mkdtemp(memory.data())) {
+		folders.push_back(memory);
+	}
+	for (const fs::path& folder : folders) {
+		SCOPED_TRACE(folder);
+		fs::create_directories(folder);
+		std::string expected;
+		{
+			OutputFile file(folder / "out.wav", Streams::Yes, Caching::Direct);
+			// Pieces of odd sizes across several 1-MiB blocks.
+			for (std::size_t piece = 1; expected.size() < (3u << 20) + 777; piece = piece * 7 % 100003 + 1) {
+				std::string bytes(piece, '\0');
+				for (std::size_t i = 0; i < piece; ++i) {
+					bytes[i] = static_cast<char>('a' + (expected.size() + i) % 23);
+				}
+				file.Write(bytes.data(), bytes.size());
+				expected += bytes;
+			}
+			file.WriteAt(0, "HEAD", 4);
+			expected.replace(0, 4, "HEAD");
+			file.WriteAt((1u << 20) - 2, "SPAN", 4);
+			expected.replace((1u << 20) - 2, 4, "SPAN");
+			file.WriteAt(expected.size() - 4, "TAIL", 4);
+			expected.replace(expected.size() - 4, 4, "TAIL");
+			file.Write("END", 3);
+			expected += "END";
+			file.Commit();
+		}
+		EXPECT_EQ(Listing(folder), std::set<std::string>{"out.wav"});
+		const std::string written = ReadText(folder / "out.wav");
+		EXPECT_EQ(written.size(), expected.size());
+		EXPECT_TRUE(written == expected);
+		fs::remove_all(folder);
+	}
+}
+
+// A write the system refuses midway (here: past the largest file a process
+// may write) is reported at the end, and no part of the file stays.
+TEST(OutputFile, AFailedDirectWriteIsReported)
+{
+	const fs::path folder = test_support::TempPath("limited");
+	fs::create_directories(folder);
+	rlimit before{};
+	ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+	const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+	rlimit limited = before;
+	limited.rlim_cur = 2u << 20;
+	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+	std::string error;
+	try {
+		OutputFile file(folder / "out.wav", Streams::Yes, Caching::Direct);
+		const std::string block(1u << 20, 'x');
+		for (int i = 0; i < 5; ++i) {
+			file.Write(block.data(), block.size());
+		}
+		file.Commit();
+	} catch (const std::runtime_error& e) {
+		error = e.what();
+	}
+	::setrlimit(RLIMIT_FSIZE, &before);
+	std::signal(SIGXFSZ, old_handler);
+	EXPECT_EQ(error, "cannot write " + (folder / "out.wav").string() + ": " + std::strerror(EFBIG));
+	EXPECT_TRUE(Listing(folder).empty());
 }
 
 } // namespace
