@@ -36,8 +36,10 @@ private:
 	// Bytes a write takes: a multiple of any block size a disk has.
 	static constexpr std::size_t BlockBytes = 1 << 20;
 	static constexpr std::size_t Alignment = 4096;
-	// Blocks filled and not yet written: the memory is BlockBytes a block.
-	static constexpr std::size_t Blocks = 4;
+	// One filling, one being written and one to spare: a disk takes a block
+	// in about a millisecond, a render fills one in about four. Each is
+	// memory of its own, BlockBytes long.
+	static constexpr std::size_t Blocks = 3;
 
 	struct FreeBytes {
 		void operator()(char* p) const;
