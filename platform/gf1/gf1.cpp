@@ -27,26 +27,22 @@ std::int16_t Saturate(std::int32_t sum)
 	return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
 }
 
-// The two sides' sums plus the idle voices' constant, interleaved and
-// saturated to 16 bits.
-void Interleave(const std::int32_t* left, const std::int32_t* right, SideSample constant, std::size_t frames,
-                std::int16_t* out)
+// The two sides' sums, interleaved and saturated to 16 bits: the DAC.
+void Interleave(const std::int32_t* left, const std::int32_t* right, std::size_t frames, std::int16_t* out)
 {
 	std::size_t n = 0;
 #if defined(__SSE2__)
 	// Four frames at a time: the saturating pack is Saturate.
-	const __m128i add_left = _mm_set1_epi32(constant.left);
-	const __m128i add_right = _mm_set1_epi32(constant.right);
 	for (; n + 4 <= frames; n += 4) {
-		const __m128i l = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + n)), add_left);
-		const __m128i r = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + n)), add_right);
+		const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + n));
+		const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + n));
 		const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
 		_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n), packed);
 	}
 #endif
 	for (; n < frames; ++n) {
-		out[2 * n] = Saturate(left[n] + constant.left);
-		out[2 * n + 1] = Saturate(right[n] + constant.right);
+		out[2 * n] = Saturate(left[n]);
+		out[2 * n + 1] = Saturate(right[n]);
 	}
 }
 
@@ -55,7 +51,7 @@ void Interleave(const std::int32_t* left, const std::int32_t* right, SideSample 
 Gf1::Gf1(Clock& clock) : clock_(clock)
 {
 	line_output_.SetRate(OutputRateHz());
-	pending_.reserve(static_cast<std::size_t>(LongBlockFrames) * 2);
+	pending_.resize(static_cast<std::size_t>(LongBlockFrames) * 2);
 	ScheduleDelivery();
 }
 
@@ -117,6 +113,7 @@ void Gf1::Out8(std::uint16_t port, std::uint8_t value)
 		break;
 	case DramDataPort:
 		dram_.Write(dram_address_, value);
+		idle_outputs_known_ = 0;
 		break;
 	default:
 		break;
@@ -193,6 +190,7 @@ void Gf1::WriteRegister(std::uint8_t index, std::uint16_t value)
 	const auto high = static_cast<std::uint8_t>(value >> 8);
 	if (index < reg::ActiveVoices) {
 		voices_[voice_select_ & 31].Write(index, value);
+		idle_outputs_known_ &= ~(std::uint32_t{1} << (voice_select_ & 31));
 		return;
 	}
 	switch (index) {
@@ -265,6 +263,7 @@ void Gf1::MasterReset()
 		v.ramp.volume = 0;
 		v.pan = 7;
 	}
+	idle_outputs_known_ = 0;
 	WriteActiveVoices(0xC0 | (MinActiveVoices - 1));
 	dma_control_ = 0;
 	timer_control_ = 0;
@@ -358,28 +357,42 @@ void Gf1::MixFrames(std::int64_t count)
 		// Held in reset with a silent DAC and a settled line output, every
 		// frame is 0 and nothing moves.
 		frames_produced_ += static_cast<std::uint64_t>(count);
-		pending_.resize(pending_.size() + static_cast<std::size_t>(count) * 2, 0);
+		std::fill_n(PendingSpace(static_cast<std::size_t>(count)), static_cast<std::size_t>(count) * 2, 0);
 		return;
 	}
 	while (count > 0) {
 		const std::size_t frames = static_cast<std::size_t>(std::min<std::int64_t>(count, ChunkFrames));
 		count -= static_cast<std::int64_t>(frames);
 		frames_produced_ += frames;
-		std::fill_n(left.begin(), frames, 0);
-		std::fill_n(right.begin(), frames, 0);
+		// The idle voices' constant output starts the sums.
 		gf1::SideSample constant;
+		if (audible) {
+			for (int i = 0; i < voices; ++i) {
+				const gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
+				const std::uint32_t bit = std::uint32_t{1} << i;
+				if (!v.Idle() || !(heard_voices_ & bit)) {
+					continue;
+				}
+				gf1::SideSample& out = idle_outputs_[static_cast<std::size_t>(i)];
+				if (!(idle_outputs_known_ & bit)) {
+					out = gf1::IdleOutput(v, dram_);
+					idle_outputs_known_ |= bit;
+				}
+				constant.left += out.left;
+				constant.right += out.right;
+			}
+		}
+		std::fill_n(left.begin(), frames, constant.left);
+		std::fill_n(right.begin(), frames, constant.right);
 		// Held in reset, nothing moves.
 		if (running) {
 			for (int i = 0; i < voices; ++i) {
 				gf1::Voice& v = voices_[static_cast<std::size_t>(i)];
-				const bool heard = (heard_voices_ >> i & 1) != 0;
 				if (v.Idle()) {
-					if (heard) {
-						const gf1::SideSample out = gf1::IdleOutput(v, dram_);
-						constant.left += out.left;
-						constant.right += out.right;
-					}
-				} else if (heard) {
+					continue;
+				}
+				idle_outputs_known_ &= ~(std::uint32_t{1} << i);
+				if (heard_voices_ >> i & 1) {
 					gf1::MixVoice(v, i, dram_, chip_frames_, left.data(), right.data(), frames);
 				} else {
 					// Mixed as usual, so that it moves on, into a sum nobody hears.
@@ -394,16 +407,23 @@ void Gf1::MixFrames(std::int64_t count)
 		if (!audible) {
 			std::fill_n(left.begin(), frames, 0);
 			std::fill_n(right.begin(), frames, 0);
-			constant = {};
 		}
-		const std::size_t at = pending_.size();
-		pending_.resize(at + frames * 2);
-		std::int16_t* out = pending_.data() + at;
-		Interleave(left.data(), right.data(), constant, frames, out);
+		std::int16_t* out = PendingSpace(frames);
+		Interleave(left.data(), right.data(), frames, out);
 		if (tap_ == Tap::LineOutput) {
 			line_output_.Filter(out, frames);
 		}
 	}
+}
+
+std::int16_t* Gf1::PendingSpace(std::size_t frames)
+{
+	const std::size_t at = pending_samples_;
+	pending_samples_ += frames * 2;
+	if (pending_samples_ > pending_.size()) {
+		pending_.resize(pending_samples_);
+	}
+	return pending_.data() + at;
 }
 
 bool Gf1::Audible() const
@@ -426,10 +446,10 @@ void Gf1::ShortenLongBlock()
 
 void Gf1::DeliverPending()
 {
-	if (sink_ && !pending_.empty()) {
-		sink_->OnAudio(pending_.data(), pending_.size() / 2, OutputRateHz());
+	if (sink_ && pending_samples_ > 0) {
+		sink_->OnAudio(pending_.data(), pending_samples_ / 2, OutputRateHz());
 	}
-	pending_.clear();
+	pending_samples_ = 0;
 }
 
 void Gf1::ScheduleDelivery()

@@ -7,6 +7,7 @@
 #include "platform/gf1/dram.h"
 #include "platform/gf1/gf1_ports.h"
 #include "platform/gf1/line_output.h"
+#include "platform/gf1/mixer.h"
 #include "platform/gf1/voice.h"
 
 #include <array>
@@ -89,6 +90,8 @@ private:
 	std::uint8_t ReadIrqSource();
 	std::int64_t FramesDueBy(EmuTime t) const;
 	void MixFrames(std::int64_t count);
+	// Room for `frames` more frames of pending output, which the caller fills.
+	std::int16_t* PendingSpace(std::size_t frames);
 	bool Audible() const;
 	void DeliverPending();
 	void ScheduleDelivery();
@@ -131,8 +134,18 @@ private:
 	std::uint64_t frames_produced_ = 0;
 	std::uint32_t heard_voices_ = ~std::uint32_t{0};
 
+	// What each idle voice adds to every frame, kept while nothing it depends
+	// on changes: a bit a voice in idle_outputs_known_, cleared by a write to
+	// its registers, by any DRAM write, by a reset and when it moves.
+	std::array<gf1::SideSample, VoiceCount> idle_outputs_{};
+	std::uint32_t idle_outputs_known_ = 0;
+
 	gf1::LineOutput line_output_;
-	std::vector<std::int16_t> pending_; // interleaved stereo
+	// Output not yet handed over: the first pending_samples_ values of
+	// pending_, interleaved stereo. pending_ keeps its size from block to
+	// block, so frames are written straight in, not cleared first.
+	std::vector<std::int16_t> pending_;
+	std::size_t pending_samples_ = 0;
 	AudioSink* sink_ = nullptr;
 	Tap tap_ = Tap::LineOutput;
 };
