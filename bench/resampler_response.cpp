@@ -56,7 +56,9 @@ int main()
 		double image = -400;
 		double image_tone = 0;
 		double image_at = 0;
-		for (double f = 20; f < nyquist; f += f < 0.85 * nyquist ? 397.25 : 37.25) {
+		// The strongest images come from tones just below Nyquist, whose
+		// images fall at the stop band's start: there the tones are close.
+		for (double f = 20; f < nyquist; f += f < 0.85 * nyquist ? 397.25 : f < 0.97 * nyquist ? 37.25 : 4.25) {
 			host::StereoResampler resampler(OutputRate, host::StereoResampler::Quality::Good);
 			const auto frames = static_cast<std::size_t>(rate * 6);
 			std::vector<std::int16_t> in(frames * 2);

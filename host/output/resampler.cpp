@@ -93,7 +93,10 @@ void StereoResampler::Start(double input_rate)
 	// No dither: the output is a pure function of the input.
 	soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
 	io.flags |= SOXR_NO_DITHER;
-	const soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::Good ? SOXR_HQ : SOXR_LQ, 0);
+	soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::Good ? SOXR_HQ : SOXR_LQ, 0);
+	if (quality_ == Quality::Good) {
+		quality.precision = GoodPrecisionBits;
+	}
 	const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
 	soxr_error_t error = nullptr;
 	state_ = soxr_create(input_rate, output_rate_, 2, &error, &io, &quality, &runtime);

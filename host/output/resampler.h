@@ -15,9 +15,15 @@ namespace host {
 // thread: each output that resamples does so on its own worker.
 class StereoResampler {
 public:
-	// Good: 20-bit quality for files; Fast: 16-bit quality with a short
-	// delay for the audio device.
+	// Good, for files: flat within 0.01 dB to 90% of the card's Nyquist
+	// frequency, images at least 100 dB down. Fast: 16-bit quality with a
+	// short delay for the audio device.
 	enum class Quality { Fast, Good };
+	// Good is libsoxr's high-quality filter (its band to 91.3% of Nyquist,
+	// flat within 0.01 dB) designed for 15 bits, not its usual 20: images
+	// 102.6 dB down at worst against 110.4, and a final stage of 12 taps,
+	// not 16 (8% fewer instructions for a whole render).
+	static constexpr double GoodPrecisionBits = 15;
 
 	StereoResampler(double output_rate, Quality quality);
 	~StereoResampler();

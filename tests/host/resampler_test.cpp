@@ -29,7 +29,8 @@ std::vector<std::int16_t> LibraryOwnConversion(const std::vector<std::int16_t>& 
 {
 	soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
 	io.flags |= SOXR_NO_DITHER;
-	const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+	soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+	quality.precision = StereoResampler::GoodPrecisionBits;
 	const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
 	soxr_t state = soxr_create(rate, 48000, 2, nullptr, &io, &quality, &runtime);
 	std::vector<std::int16_t> out(stereo.size() * 2 + 100000);
