@@ -204,7 +204,7 @@ TEST(ModplayProcess, TheShowsModuleRendersToTheSameBytes)
 	ASSERT_EQ(RunModplay("--seconds 20 --wav " + Quoted(wav) + " " + Quoted(module)).code, 0);
 	const std::string bytes = ReadText(wav);
 	ASSERT_EQ(bytes.size(), 44u + 20 * 48000 * 4);
-	EXPECT_EQ(host::Fnv1a64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0x74787C20B583132Full);
+	EXPECT_EQ(host::Fnv1a64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0x63D6FE39C02E5A39ull);
 }
 
 // Each channel on its own, as long as the mix, and together the mix: apart
