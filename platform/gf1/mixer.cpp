@@ -1,5 +1,6 @@
 #include "platform/gf1/mixer.h"
 
+#include "platform/core/cpu.h"
 #include "platform/gf1/volume_law.h"
 
 #include <algorithm>
@@ -163,11 +164,6 @@ struct WideScale {
 	return position;
 }
 
-bool HasAvx2()
-{
-	static const bool has = __builtin_cpu_supports("avx2");
-	return has;
-}
 #endif
 
 // Mixes `count` frames that step forward by `step` from `position` without
@@ -177,7 +173,7 @@ std::uint32_t MixForwardRun(const Dram& dram, std::uint32_t position, std::uint3
                             std::int32_t* left, std::int32_t* right, std::size_t count)
 {
 #if QOLM_WIDE_MIX
-	if (!Sixteen && step <= NearStepLimit && HasAvx2()) {
+	if (!Sixteen && step <= NearStepLimit && platform::HasAvx2()) {
 		const std::size_t frames = count;
 		position = MixForwardRun8Near(dram, position, step, to_left, to_right, left, right, count);
 		left += frames - count;
