@@ -1,8 +1,12 @@
 #include "host/output/resampler.h"
 
+#include "platform/core/cpu.h"
+
 #include <soxr.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -31,10 +35,58 @@ std::int16_t ToInt16(float sample)
 	return static_cast<std::int16_t>(std::clamp(rounded, -32768L, 32767L));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The loops below in AVX2, sixteen and eight frames at a time where the
+// SSE2 ones take eight and four: the same operations, so the same floats
+// and integers. Each leaves the frames after its last whole group to the
+// caller and returns how many it did.
+[[gnu::target("avx2")]] std::size_t SplitWide(const std::int16_t* stereo, std::size_t frames, float* left, float* right)
+{
+	const __m256 scale = _mm256_set1_ps(1.0f / FullScale);
+	std::size_t n = 0;
+	for (; n + 8 <= frames; n += 8) {
+		const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stereo + 2 * n));
+		const __m256i l = _mm256_srai_epi32(_mm256_slli_epi32(lanes, 16), 16);
+		const __m256i r = _mm256_srai_epi32(lanes, 16);
+		_mm256_storeu_ps(left + n, _mm256_mul_ps(_mm256_cvtepi32_ps(l), scale));
+		_mm256_storeu_ps(right + n, _mm256_mul_ps(_mm256_cvtepi32_ps(r), scale));
+	}
+	return n;
+}
+
+// Sixteen floats of a side to 16 bits, frames 0..3 and 8..11 in the low
+// half and 4..7 and 12..15 in the high one: the packs work within each half.
+[[gnu::target("avx2")]] inline __m256i JoinedSide(const float* x)
+{
+	const __m256 scale = _mm256_set1_ps(FullScale);
+	return _mm256_packs_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(x), scale)),
+	                          _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(x + 8), scale)));
+}
+
+[[gnu::target("avx2")]] std::size_t JoinWide(const float* left, const float* right, std::size_t frames,
+                                             std::int16_t* stereo)
+{
+	std::size_t n = 0;
+	for (; n + 16 <= frames; n += 16) {
+		// The interleaving puts the frames back in order.
+		const __m256i l = JoinedSide(left + n);
+		const __m256i r = JoinedSide(right + n);
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo + 2 * n), _mm256_unpacklo_epi16(l, r));
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo + 2 * n + 16), _mm256_unpackhi_epi16(l, r));
+	}
+	return n;
+}
+#endif
+
 // Interleaved 16-bit frames to the two sides as floats.
 void Split(const std::int16_t* stereo, std::size_t frames, float* left, float* right)
 {
 	std::size_t n = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+	if (platform::HasAvx2()) {
+		n = SplitWide(stereo, frames, left, right);
+	}
+#endif
 #if defined(__SSE2__)
 	// Four frames at a time: each 32-bit lane holds one frame, left in its
 	// low half.
@@ -57,6 +109,11 @@ void Split(const std::int16_t* stereo, std::size_t frames, float* left, float* r
 void Join(const float* left, const float* right, std::size_t frames, std::int16_t* stereo)
 {
 	std::size_t n = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+	if (platform::HasAvx2()) {
+		n = JoinWide(left, right, frames, stereo);
+	}
+#endif
 #if defined(__SSE2__)
 	// Eight frames at a time. The conversion rounds as lrint does (to
 	// nearest, ties to even), and the packing saturates as the clamp does.

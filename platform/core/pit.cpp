@@ -30,10 +30,8 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 	low_byte_next_ = true;
 	const std::uint32_t written = static_cast<std::uint32_t>(low_byte_ | (value << 8));
 	divisor_ = written == 0 ? 65536 : written;
-	origin_ = now_ ? *now_ : 0;
-	edges_done_ = 0;
+	StartCounting(now_ ? *now_ : 0);
 	counting_ = true;
-	next_edge_ = TickTime(origin_, 1, InputHz, divisor_);
 	if (on_divisor_) {
 		on_divisor_(divisor_);
 	}
@@ -44,10 +42,23 @@ EmuTime Pit::NextEventTime() const
 	return counting_ ? next_edge_ : Never;
 }
 
+void Pit::StartCounting(EmuTime origin)
+{
+	const std::int64_t period_units = PicosPerSecond * divisor_; // in 1 / InputHz picoseconds
+	period_ = period_units / InputHz;
+	period_remainder_ = period_units % InputHz;
+	edge_remainder_ = period_remainder_;
+	next_edge_ = origin + period_;
+}
+
 void Pit::RunEvent(EmuTime)
 {
-	++edges_done_;
-	next_edge_ = TickTime(origin_, edges_done_ + 1, InputHz, divisor_);
+	next_edge_ += period_;
+	edge_remainder_ += period_remainder_;
+	if (edge_remainder_ >= InputHz) {
+		edge_remainder_ -= InputHz;
+		++next_edge_;
+	}
 	pic_.Raise(0);
 }
 

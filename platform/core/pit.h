@@ -18,7 +18,7 @@ class Pit : public IoDevice, public TimedDevice {
 public:
 	static constexpr std::int64_t InputHz = 1193182;
 
-	explicit Pit(Pic& pic) : pic_(pic) {}
+	explicit Pit(Pic& pic) : pic_(pic) { StartCounting(0); }
 
 	void ClaimPorts(PortBus& bus) { bus.Claim(pit::Channel0Port, pit::PortCount, this); }
 	std::uint8_t In8(std::uint16_t port) override;
@@ -35,12 +35,20 @@ public:
 	void SetTimeSource(const EmuTime* now) { now_ = now; }
 
 private:
+	// The first edge one divisor after `origin`; the later ones follow on.
+	void StartCounting(EmuTime origin);
+
 	Pic& pic_;
 	const EmuTime* now_ = nullptr;
 	std::uint32_t divisor_ = 65536;
-	EmuTime origin_ = 0;
-	std::int64_t edges_done_ = 0;
-	EmuTime next_edge_ = TickTime(0, 1, InputHz, 65536); // instant of the next rising edge
+	// Edge n falls at origin + n * divisor / InputHz seconds, rounded down to
+	// a picosecond: the period as whole picoseconds and a remainder in
+	// 1 / InputHz, so each edge follows from the last without drift and
+	// without a division.
+	EmuTime period_ = 0;
+	std::int64_t period_remainder_ = 0;
+	std::int64_t edge_remainder_ = 0;
+	EmuTime next_edge_ = 0; // instant of the next rising edge
 	bool counting_ = true;
 	bool low_byte_next_ = true;
 	std::uint8_t low_byte_ = 0;

@@ -58,6 +58,37 @@ TEST(Machine, TimerInterruptsFollowTheDivisorAndTheFlag)
 	EXPECT_EQ(counter.calls, 1001);
 }
 
+// Each interrupt comes at origin + n * divisor / 1193182 s, rounded down to a
+// picosecond, however many edges went before.
+TEST(Machine, TimerEdgesKeepToTheExactPeriod)
+{
+	struct EdgeTimes {
+		Pc* pc = nullptr;
+		std::vector<EmuTime> at;
+		static void Handle(void* context)
+		{
+			auto* self = static_cast<EdgeTimes*>(context);
+			self->at.push_back(self->pc->Now());
+			self->pc->Out8(pic::CommandPort, pic::EndOfInterrupt);
+		}
+	};
+	for (const std::uint16_t divisor : {std::uint16_t{1193}, std::uint16_t{7}, std::uint16_t{0}}) {
+		Pc pc{test_support::TestPcConfig()};
+		EdgeTimes edges{&pc, {}};
+		pc.SetVector(8, InterruptVector{&EdgeTimes::Handle, &edges});
+		pc.AdvanceTo(12'345'678);
+		const EmuTime origin = pc.Now();
+		ProgramTimer(pc, divisor);
+		pc.AdvanceBy(PicosPerSecond / 4);
+		const std::int64_t period = divisor == 0 ? 65536 : divisor;
+		ASSERT_EQ(edges.at.size(), static_cast<std::size_t>(TicksBy(origin, pc.Now(), Pit::InputHz, period)));
+		for (std::size_t n = 0; n < edges.at.size(); ++n) {
+			ASSERT_EQ(edges.at[n], TickTime(origin, static_cast<std::int64_t>(n) + 1, Pit::InputHz, period))
+			    << "edge " << n + 1 << " of divisor " << period;
+		}
+	}
+}
+
 TEST(Machine, WithoutEndOfInterruptTheTimerStaysInService)
 {
 	Pc pc{test_support::TestPcConfig()};
