@@ -1,8 +1,12 @@
 #include "platform/gf1/gf1.h"
 
+#include "platform/core/cpu.h"
 #include "platform/gf1/mixer.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QOLM_WIDE_OUTPUT 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -27,10 +31,53 @@ std::int16_t Saturate(std::int32_t sum)
 	return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
 }
 
+#if QOLM_WIDE_OUTPUT
+// Both sides' sums set to `constant`, eight frames a store.
+[[gnu::target("avx2")]] void FillWide(std::int32_t* left, std::int32_t* right, std::size_t frames, SideSample constant)
+{
+	std::fill_n(left, frames, constant.left);
+	std::fill_n(right, frames, constant.right);
+}
+
+// Interleave's loop eight frames at a time: the pack works within each
+// 128-bit half, which holds four whole frames in order. Returns the frames
+// done.
+[[gnu::target("avx2")]] std::size_t InterleaveWide(const std::int32_t* left, const std::int32_t* right,
+                                                   std::size_t frames, std::int16_t* out)
+{
+	std::size_t n = 0;
+	for (; n + 8 <= frames; n += 8) {
+		const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + n));
+		const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + n));
+		const __m256i packed = _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r));
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * n), packed);
+	}
+	return n;
+}
+#endif
+
+// Both sides' sums set to `constant`.
+void Fill(std::int32_t* left, std::int32_t* right, std::size_t frames, SideSample constant)
+{
+#if QOLM_WIDE_OUTPUT
+	if (HasAvx2()) {
+		FillWide(left, right, frames, constant);
+		return;
+	}
+#endif
+	std::fill_n(left, frames, constant.left);
+	std::fill_n(right, frames, constant.right);
+}
+
 // The two sides' sums, interleaved and saturated to 16 bits: the DAC.
 void Interleave(const std::int32_t* left, const std::int32_t* right, std::size_t frames, std::int16_t* out)
 {
 	std::size_t n = 0;
+#if QOLM_WIDE_OUTPUT
+	if (HasAvx2()) {
+		n = InterleaveWide(left, right, frames, out);
+	}
+#endif
 #if defined(__SSE2__)
 	// Four frames at a time: the saturating pack is Saturate.
 	for (; n + 4 <= frames; n += 4) {
@@ -382,8 +429,7 @@ void Gf1::MixFrames(std::int64_t count)
 				constant.right += out.right;
 			}
 		}
-		std::fill_n(left.begin(), frames, constant.left);
-		std::fill_n(right.begin(), frames, constant.right);
+		Fill(left.data(), right.data(), frames, constant);
 		// Held in reset, nothing moves.
 		if (running) {
 			for (int i = 0; i < voices; ++i) {
@@ -405,8 +451,7 @@ void Gf1::MixFrames(std::int64_t count)
 		}
 		// A silent DAC puts out 0, which still passes the line output.
 		if (!audible) {
-			std::fill_n(left.begin(), frames, 0);
-			std::fill_n(right.begin(), frames, 0);
+			Fill(left.data(), right.data(), frames, {});
 		}
 		std::int16_t* out = PendingSpace(frames);
 		Interleave(left.data(), right.data(), frames, out);
