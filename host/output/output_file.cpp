@@ -51,14 +51,16 @@ std::vector<RunInput> g_inputs;
 std::vector<OpenOutput> g_outputs;
 
 // The temporaries not yet committed, where a signal handler can reach them
-// without taking a lock or allocating.
+// without taking a lock or allocating. Initialised at compile time: its
+// 128 KiB are zero pages until a slot is used (set up at start, each was a
+// page fault of every run).
 constexpr int PendingSlots = 32;
 enum SlotState : int { SlotFree, SlotFilling, SlotReady };
 struct PendingSlot {
 	std::atomic<int> state{SlotFree};
-	char path[PATH_MAX];
+	char path[PATH_MAX] = {};
 };
-std::array<PendingSlot, PendingSlots> g_pending;
+constinit std::array<PendingSlot, PendingSlots> g_pending;
 
 int ClaimPendingSlot(const fs::path& path)
 {
