@@ -5,8 +5,8 @@ namespace platform {
 EmuTime Clock::NextEventTime() const
 {
 	EmuTime next = TimedDevice::Never;
-	for (const TimedDevice* device : devices_) {
-		const EmuTime t = device->NextEventTime();
+	for (const Attached& attached : devices_) {
+		const EmuTime t = attached.Next();
 		if (t < next) {
 			next = t;
 		}
@@ -19,10 +19,10 @@ void Clock::AdvanceTo(EmuTime t)
 	for (;;) {
 		TimedDevice* due = nullptr;
 		EmuTime due_time = t;
-		for (TimedDevice* device : devices_) {
-			const EmuTime next = device->NextEventTime();
+		for (const Attached& attached : devices_) {
+			const EmuTime next = attached.Next();
 			if (next <= due_time && (due == nullptr || next < due_time)) {
-				due = device;
+				due = attached.device;
 				due_time = next;
 			}
 		}

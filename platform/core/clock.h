@@ -21,7 +21,7 @@ public:
 
 	EmuTime Now() const { return now_; }
 	const EmuTime& now_ref() const { return now_; }
-	void Attach(TimedDevice* device) { devices_.push_back(device); }
+	void Attach(TimedDevice* device) { devices_.push_back({device, device->NextEventTimeField()}); }
 	void SetListener(EventListener* listener) { listener_ = listener; }
 
 	// Runs every event due at or before t, then stands at t. An event may
@@ -34,8 +34,14 @@ public:
 	EmuTime NextEventTime() const;
 
 private:
+	struct Attached {
+		TimedDevice* device;
+		const EmuTime* next_event; // the device's own copy of NextEventTime(), if it keeps one
+		EmuTime Next() const { return next_event ? *next_event : device->NextEventTime(); }
+	};
+
 	EmuTime now_ = 0;
-	std::vector<TimedDevice*> devices_;
+	std::vector<Attached> devices_;
 	EventListener* listener_ = nullptr;
 };
 

@@ -34,6 +34,10 @@ public:
 	virtual ~TimedDevice() = default;
 	// Instant of the next event, or Never.
 	virtual EmuTime NextEventTime() const = 0;
+	// A device that keeps that instant in a field of its own may name the
+	// field, which must then always hold what NextEventTime returns: the
+	// clock reads it at each of its steps instead of making a call.
+	virtual const EmuTime* NextEventTimeField() const { return nullptr; }
 	// Runs the event due at instant `at` (the clock's current time).
 	virtual void RunEvent(EmuTime at) = 0;
 

@@ -14,7 +14,7 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 		// Only channel 0 with low-then-high access is modelled. A mode byte
 		// stops the count until the new divisor is complete.
 		if ((value >> 6) == 0) {
-			counting_ = false;
+			next_edge_ = Never;
 			low_byte_next_ = true;
 		}
 		return;
@@ -31,15 +31,9 @@ void Pit::Out8(std::uint16_t port, std::uint8_t value)
 	const std::uint32_t written = static_cast<std::uint32_t>(low_byte_ | (value << 8));
 	divisor_ = written == 0 ? 65536 : written;
 	StartCounting(now_ ? *now_ : 0);
-	counting_ = true;
 	if (on_divisor_) {
 		on_divisor_(divisor_);
 	}
-}
-
-EmuTime Pit::NextEventTime() const
-{
-	return counting_ ? next_edge_ : Never;
 }
 
 void Pit::StartCounting(EmuTime origin)

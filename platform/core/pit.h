@@ -24,7 +24,8 @@ public:
 	std::uint8_t In8(std::uint16_t port) override;
 	void Out8(std::uint16_t port, std::uint8_t value) override;
 
-	EmuTime NextEventTime() const override;
+	EmuTime NextEventTime() const override { return next_edge_; }
+	const EmuTime* NextEventTimeField() const override { return &next_edge_; }
 	void RunEvent(EmuTime at) override;
 
 	// Divisor of channel 0; 0 written stands for 65536.
@@ -48,8 +49,7 @@ private:
 	EmuTime period_ = 0;
 	std::int64_t period_remainder_ = 0;
 	std::int64_t edge_remainder_ = 0;
-	EmuTime next_edge_ = 0; // instant of the next rising edge
-	bool counting_ = true;
+	EmuTime next_edge_ = 0; // instant of the next rising edge, or Never while stopped
 	bool low_byte_next_ = true;
 	std::uint8_t low_byte_ = 0;
 	std::function<void(std::uint32_t)> on_divisor_;

@@ -60,6 +60,7 @@ public:
 
 	// Hands rendered output to the sink at a steady pace (a few milliseconds).
 	EmuTime NextEventTime() const override;
+	const EmuTime* NextEventTimeField() const override { return &delivery_time_; }
 	void RunEvent(EmuTime at) override;
 	// Where the sink listens: the board's line output, or the DAC before it
 	// (the chip's own sums, for tests of its arithmetic).

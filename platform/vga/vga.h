@@ -43,6 +43,7 @@ public:
 
 	// Retrace start: forms the frame just scanned and latches the start address.
 	EmuTime NextEventTime() const override;
+	const EmuTime* NextEventTimeField() const override { return &next_retrace_time_; }
 	void RunEvent(EmuTime at) override;
 
 	void SetFrameSink(FrameSink* sink);
