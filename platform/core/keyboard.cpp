@@ -23,6 +23,7 @@ void Keyboard::ScheduleKey(EmuTime at, EmuTime hold, KeyStroke key)
 		auto it = std::upper_bound(scheduled_.begin(), scheduled_.end(), t,
 		                           [](EmuTime value, const ScheduledCode& c) { return value < c.at; });
 		scheduled_.insert(it, ScheduledCode{t, code});
+		next_code_at_ = scheduled_.front().at;
 	};
 	if (key.shifted) {
 		add(at, scan::LeftShift);
@@ -34,15 +35,11 @@ void Keyboard::ScheduleKey(EmuTime at, EmuTime hold, KeyStroke key)
 	}
 }
 
-EmuTime Keyboard::NextEventTime() const
-{
-	return scheduled_.empty() ? Never : scheduled_.front().at;
-}
-
 void Keyboard::RunEvent(EmuTime)
 {
 	const std::uint8_t code = scheduled_.front().code;
 	scheduled_.pop_front();
+	next_code_at_ = scheduled_.empty() ? Never : scheduled_.front().at;
 	SendCode(code);
 }
 

@@ -44,7 +44,8 @@ public:
 	bool MoreInputPossible() const { return live_ || !scheduled_.empty(); }
 	void SetLive(bool live) { live_ = live; }
 
-	EmuTime NextEventTime() const override;
+	EmuTime NextEventTime() const override { return next_code_at_; }
+	const EmuTime* NextEventTimeField() const override { return &next_code_at_; }
 	void RunEvent(EmuTime at) override;
 
 private:
@@ -56,6 +57,7 @@ private:
 	std::uint8_t data_port_ = 0;
 	bool live_ = false;
 	std::deque<ScheduledCode> scheduled_;
+	EmuTime next_code_at_ = Never; // the first scheduled code's instant
 	CodeListener* code_listener_ = nullptr;
 };
 
