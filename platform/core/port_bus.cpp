@@ -1,8 +1,15 @@
 #include "platform/core/port_bus.h"
 
+#include <new>
+
 namespace platform {
 
-PortBus::PortBus() = default;
+PortBus::PortBus() : handlers_(static_cast<IoDevice**>(std::calloc(Ports, sizeof(IoDevice*))))
+{
+	if (!handlers_) {
+		throw std::bad_alloc();
+	}
+}
 
 void PortBus::Claim(std::uint16_t first, std::uint16_t count, IoDevice* device)
 {

@@ -2,8 +2,9 @@
 
 #include "platform/core/io_device.h"
 
-#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace platform {
 
@@ -34,7 +35,13 @@ public:
 	}
 
 private:
-	std::array<IoDevice*, 65536> handlers_{};
+	struct Free {
+		void operator()(IoDevice** p) const { std::free(p); }
+	};
+	static constexpr std::size_t Ports = 65536;
+	// Zeroed by the system as its pages are first used: a machine claims a
+	// few dozen ports, and a table cleared at start cost 128 page faults.
+	std::unique_ptr<IoDevice*[], Free> handlers_;
 };
 
 } // namespace platform
