@@ -17,9 +17,9 @@ namespace {
 
 using namespace gf1;
 
-// Port offsets from the base.
-// Frames mixed at a time into the accumulators.
-constexpr std::size_t ChunkFrames = 256;
+// Frames mixed at a time into the accumulators: what a port access brings
+// due (a few hundred frames under the player) in one pass over the voices.
+constexpr std::size_t ChunkFrames = 1024;
 
 std::uint16_t BothBytes(std::uint8_t value)
 {
