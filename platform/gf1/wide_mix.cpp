@@ -119,8 +119,29 @@ struct WideScale {
 	                        _mm_cvtsi32_si128(scale.shift));
 }
 
-// The whole 32s of the run, as four groups of eight frames, one in each
-// 128-bit quarter: the sixteen-frame loop twice as wide.
+// Adds 32 frames from `position`, as four groups of eight, one in each
+// 128-bit quarter: MixSixteen8 twice as wide.
+[[gnu::target("avx512f,avx512bw")]] inline void MixThirtyTwo8(const std::uint8_t* dram, std::uint32_t position,
+                                                              std::uint32_t step, __m512i low, __m512i high,
+                                                              Scale to_left, Scale to_right, std::int32_t* left,
+                                                              std::int32_t* right)
+{
+	auto window_at = [dram, position, step](std::uint32_t group) {
+		return _mm_loadu_si128(
+		    reinterpret_cast<const __m128i*>(dram + ((position + 8 * group * step) >> Voice::FractionBits)));
+	};
+	__m512i window = _mm512_castsi128_si512(window_at(0));
+	window = _mm512_inserti32x4(window, window_at(1), 1);
+	window = _mm512_inserti32x4(window, window_at(2), 2);
+	window = _mm512_inserti32x4(window, window_at(3), 3);
+	const __m512i first = _mm512_shuffle_epi32(_mm512_srli_epi32(low, Voice::FractionBits), _MM_PERM_AAAA);
+	const __m512i low_samples = Interpolated8(window, low, first);
+	const __m512i high_samples = Interpolated8(window, high, first);
+	AddToSide(left, Scaled(low_samples, to_left), Scaled(high_samples, to_left));
+	AddToSide(right, Scaled(low_samples, to_right), Scaled(high_samples, to_right));
+}
+
+// MixSixteens8 32 frames at a time, its last frames as a 32 of their own.
 [[gnu::target("avx512f,avx512bw")]] std::uint32_t MixThirtyTwos8(const std::uint8_t* dram, std::uint32_t position,
                                                                  std::uint32_t step, Scale to_left, Scale to_right,
                                                                  std::int32_t*& left, std::int32_t*& right,
@@ -139,24 +160,25 @@ struct WideScale {
 	std::int32_t* to_right_sums = right;
 	std::size_t frames = count;
 	for (; frames >= WidestFrames; frames -= WidestFrames) {
-		auto window_at = [dram, position, step](std::uint32_t group) {
-			return _mm_loadu_si128(
-			    reinterpret_cast<const __m128i*>(dram + ((position + 8 * group * step) >> Voice::FractionBits)));
-		};
-		__m512i window = _mm512_castsi128_si512(window_at(0));
-		window = _mm512_inserti32x4(window, window_at(1), 1);
-		window = _mm512_inserti32x4(window, window_at(2), 2);
-		window = _mm512_inserti32x4(window, window_at(3), 3);
-		const __m512i first = _mm512_shuffle_epi32(_mm512_srli_epi32(low, Voice::FractionBits), _MM_PERM_AAAA);
-		const __m512i low_samples = Interpolated8(window, low, first);
-		const __m512i high_samples = Interpolated8(window, high, first);
-		AddToSide(to_left_sums, Scaled(low_samples, to_left), Scaled(high_samples, to_left));
-		AddToSide(to_right_sums, Scaled(low_samples, to_right), Scaled(high_samples, to_right));
+		MixThirtyTwo8(dram, position, step, low, high, to_left, to_right, to_left_sums, to_right_sums);
 		low = _mm512_add_epi32(low, advance);
 		high = _mm512_add_epi32(high, advance);
 		position += WidestFrames * step;
 		to_left_sums += WidestFrames;
 		to_right_sums += WidestFrames;
+	}
+	if (frames > 0 && (position + WidestFrames * step) >> Voice::FractionBits < Dram::Size) {
+		alignas(64) std::int32_t scratch_left[WidestFrames] = {};
+		alignas(64) std::int32_t scratch_right[WidestFrames] = {};
+		MixThirtyTwo8(dram, position, step, low, high, to_left, to_right, scratch_left, scratch_right);
+		for (std::size_t n = 0; n < frames; ++n) {
+			to_left_sums[n] += scratch_left[n];
+			to_right_sums[n] += scratch_right[n];
+		}
+		position += static_cast<std::uint32_t>(frames) * step;
+		to_left_sums += frames;
+		to_right_sums += frames;
+		frames = 0;
 	}
 	left = to_left_sums;
 	right = to_right_sums;
