@@ -15,6 +15,19 @@ namespace {
 constexpr std::uint32_t WideFrames = 16;
 constexpr std::uint32_t WidestFrames = 32;
 
+// Adds the first `frames` of a last group, mixed whole into scratch sums, to
+// the sides' sums and moves past them.
+inline void AddPartGroup(const std::int32_t* scratch_left, const std::int32_t* scratch_right, std::size_t frames,
+                         std::int32_t*& left, std::int32_t*& right)
+{
+	for (std::size_t n = 0; n < frames; ++n) {
+		left[n] += scratch_left[n];
+		right[n] += scratch_right[n];
+	}
+	left += frames;
+	right += frames;
+}
+
 // Adds frames 0..3 of both groups of eight (`low`, a group in each half)
 // and frames 4..7 (`high`) to sixteen frames of a side.
 [[gnu::target("avx2")]] inline void AddToSide(std::int32_t* out, __m256i low, __m256i high)
@@ -171,13 +184,8 @@ struct WideScale {
 		alignas(64) std::int32_t scratch_left[WidestFrames] = {};
 		alignas(64) std::int32_t scratch_right[WidestFrames] = {};
 		MixThirtyTwo8(dram, position, step, low, high, to_left, to_right, scratch_left, scratch_right);
-		for (std::size_t n = 0; n < frames; ++n) {
-			to_left_sums[n] += scratch_left[n];
-			to_right_sums[n] += scratch_right[n];
-		}
+		AddPartGroup(scratch_left, scratch_right, frames, to_left_sums, to_right_sums);
 		position += static_cast<std::uint32_t>(frames) * step;
-		to_left_sums += frames;
-		to_right_sums += frames;
 		frames = 0;
 	}
 	left = to_left_sums;
@@ -220,13 +228,8 @@ struct WideScale {
 		alignas(32) std::int32_t scratch_left[WideFrames] = {};
 		alignas(32) std::int32_t scratch_right[WideFrames] = {};
 		MixSixteen8(bytes, position, step, low, high, wide_left, wide_right, scratch_left, scratch_right);
-		for (std::size_t n = 0; n < frames; ++n) {
-			to_left_sums[n] += scratch_left[n];
-			to_right_sums[n] += scratch_right[n];
-		}
+		AddPartGroup(scratch_left, scratch_right, frames, to_left_sums, to_right_sums);
 		position += static_cast<std::uint32_t>(frames) * step;
-		to_left_sums += frames;
-		to_right_sums += frames;
 		frames = 0;
 	}
 	left = to_left_sums;
