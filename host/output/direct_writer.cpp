@@ -26,15 +26,14 @@ std::unique_ptr<DirectWriter> DirectWriter::Open(int fd)
 	return std::unique_ptr<DirectWriter>(new DirectWriter(fd));
 }
 
-DirectWriter::DirectWriter(int fd) : fd_(fd), worker_(Blocks)
+DirectWriter::DirectWriter(int fd)
+    : fd_(fd), memory_(static_cast<char*>(std::aligned_alloc(Alignment, Blocks * BlockBytes))), worker_(Blocks)
 {
+	if (!memory_) {
+		throw std::bad_alloc();
+	}
 	for (std::size_t i = 0; i < Blocks; ++i) {
-		char* block = static_cast<char*>(std::aligned_alloc(Alignment, BlockBytes));
-		if (!block) {
-			throw std::bad_alloc();
-		}
-		memory_.emplace_back(block);
-		free_.push_back(block);
+		free_.push_back(memory_.get() + i * BlockBytes);
 	}
 }
 

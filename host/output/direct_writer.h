@@ -37,8 +37,7 @@ private:
 	static constexpr std::size_t BlockBytes = 1 << 20;
 	static constexpr std::size_t Alignment = 4096;
 	// One filling, one being written and one to spare: a disk takes a block
-	// in about a millisecond, a render fills one in about four. Each is
-	// memory of its own, BlockBytes long.
+	// in about a millisecond, a render fills one in about four.
 	static constexpr std::size_t Blocks = 3;
 
 	struct FreeBytes {
@@ -55,7 +54,7 @@ private:
 	void StopDirect();
 
 	int fd_;
-	std::vector<std::unique_ptr<char, FreeBytes>> memory_;
+	std::unique_ptr<char, FreeBytes> memory_; // the blocks, one after another
 	std::mutex mutex_;
 	std::condition_variable returned_;
 	std::vector<char*> free_;  // blocks neither filling nor waiting to be written
